@@ -1,0 +1,6 @@
+// Placeholder until the configuration file lands.
+#include "core/config.h"
+
+void readConfiguration() {}
+void editConfiguration() {}
+void reloadConfiguration() {}

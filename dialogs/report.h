@@ -1,0 +1,14 @@
+// Reporting failures through the message box, and ending the program.
+#pragma once
+
+#include "platform/os2.h"
+
+// Formats format (with one %hu conversion for the error number) into
+// messageBuffer and shows it in errorColour.
+void reportError(const char* format, USHORT code);
+// The same for a format with a %s for a name before the error number.
+void reportNameError(const char* format, const char* name, USHORT code);
+// Reports and, once the box is dismissed, ends the program with exit code 1.
+[[noreturn]] void reportFatal(const char* format, USHORT code);
+// Ends the process with the exit code; nothing is restored.
+[[noreturn]] void endProgram(USHORT exitCode);

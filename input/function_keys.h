@@ -1,0 +1,10 @@
+// F1 to F12 and Alt+F1 to Alt+F12.
+#pragma once
+
+#include <cstddef>
+
+void runFunctionKey();
+void runUserCommandKey();
+// Expands a user command template: "%s" the name, "%%" a percent sign. Never
+// reads anything but the one name and never writes past capacity.
+void expandUserCommand(const char* templateText, const char* name, char* out, size_t capacity);

@@ -1,0 +1,8 @@
+// Opening the entry under the cursor bar, and starting sessions.
+#pragma once
+
+#include <cstdint>
+
+void openEntry(uint16_t row, uint16_t column);
+void startProgram(const char* program, const char* arguments);
+void startShellCommand(const char* program, const char* command);

@@ -1,0 +1,22 @@
+// The screen frame, the panel titles, lists and footers, and the binding of
+// the active panel to the current drive and directory.
+#pragma once
+
+#include <cstdint>
+
+#include "core/state.h"
+
+void drawScreenFrame();
+// Stores the current drive and directory as the active panel's path (and the
+// other panel's while that is still empty).
+void queryCurrentPath();
+// Makes side the active panel: titles, prompt, current drive and directory.
+void activatePanel(PanelSide side);
+// Lists the current directory into the panel and draws it, bar on row 3.
+void loadPanel(PanelSide side);
+// Selects drive (1 for A) and checks that its current directory can be read.
+void changeDrive(uint16_t drive);
+// Draws the entry under the cursor bar in its normal colours.
+void drawCursorNormal();
+// Draws the entry of list row row in the bar's colours, in the panel of column.
+void drawCursorHighlighted(uint16_t row, uint16_t column);

@@ -1,0 +1,14 @@
+// Reading the current directory into a panel's records.
+#pragma once
+
+#include <cstdint>
+
+#include "core/state.h"
+
+// Lists the current directory into entries, sorted, and sets total to the
+// allocated space of the listed entries. Returns the number of records; 0 for
+// an empty directory, whose record then stands at index 0.
+uint16_t listDirectory(DirEntry* entries, uint64_t* total);
+
+// The search loop of listDirectory: the records unsorted, extension first.
+uint16_t scanDirectory(DirEntry* entries, uint64_t* total);

@@ -1,0 +1,13 @@
+// Code page 437 and Unicode.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The Unicode code point of the glyph that a CP437 byte shows (0x00 as a blank).
+uint32_t cp437ToUnicode(uint8_t byte);
+// The byte whose glyph is the code point, or -1 when CP437 cannot hold it.
+// Only printable characters are mapped: 0x20 to 0x7E and 0x80 to 0xFF.
+int unicodeToCp437(uint32_t codePoint);
+// Appends the UTF-8 form of a code point.
+void appendUtf8(std::string& out, uint32_t codePoint);

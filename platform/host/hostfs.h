@@ -1,0 +1,29 @@
+// The host side of the file-system calls: drives, the emulated current
+// directories, short names and their aliases. The Dos* file calls of os2.h are
+// built on it; the session code uses it to find host names and folders.
+#pragma once
+
+#include <string>
+
+#include "platform/os2.h"
+
+// Sets the drive table from a "LETTER=FOLDER;..." text (an empty text gives the
+// one drive C: = /) and makes the drive that holds startFolder (the deepest
+// one) current, with startFolder as its current directory; when no drive holds
+// it, the first drive's root. Closes every search and forgets every alias.
+// Returns 0, or an error number when the table cannot be used.
+USHORT hostfsConfigure(const std::string& drives, const std::string& startFolder);
+
+// The same from the environment: KORVANEL_DRIVES and the process's working directory.
+USHORT hostfsConfigureFromEnvironment();
+
+// The host folder of the current drive's current directory, as a path.
+std::string hostfsCurrentFolder();
+
+// When word names an entry of the current directory by its short name (any
+// letter case), and is not itself the host name of an entry there, the entry's
+// host name is stored in hostName and true is returned.
+bool hostfsHostNameFor(const std::string& word, std::string& hostName);
+
+// Whether an entry of the current directory has exactly this host name.
+bool hostfsHasHostEntry(const std::string& hostName);
