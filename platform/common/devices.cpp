@@ -27,7 +27,8 @@ void installPlatformBackend(const PlatformBackend* backend) { installed = backen
 const PlatformBackend& platformBackend() { return *installed; }
 
 USHORT platformFault(const char* operation) {
-    return installed && installed->fault ? installed->fault(operation) : NO_ERROR;
+    if (!installed || !installed->fault) return NO_ERROR;
+    return installed->fault(operation);
 }
 
 void setProgramPath(const std::string& path) { programPath = path; }
@@ -40,7 +41,7 @@ USHORT KbdCharIn(KBDKEYINFO* pkbci, USHORT, HKBD) {
     if (USHORT fault = platformFault("KbdCharIn")) return fault;
     KBDKEYINFO key{};
     if (installed->readKey(&key)) {
-        key.fbStatus = key.fbStatus ? key.fbStatus : KBDTRF_FINAL_CHAR_IN;
+        if (!key.fbStatus) key.fbStatus = KBDTRF_FINAL_CHAR_IN;
         if (!key.time) key.time = installed->clockMilliseconds() | 1;
         *pkbci = key;
     } else {
