@@ -98,7 +98,12 @@ void resolveConfigPath(int argc, char** argv) {
     if (argc == 1) {
         char programPath[PROGRAM_PATH];
         state.lastReturnCode = DosGetModName(0, sizeof programPath, programPath);
-        if (state.lastReturnCode != NO_ERROR || !buildDefaultConfigPath(programPath)) {
+        if (state.lastReturnCode != NO_ERROR) {
+            state.settings.configPath[0] = '\0';
+            reportError("program path error = SYS%.4hu", state.lastReturnCode);
+            return;
+        }
+        if (!buildDefaultConfigPath(programPath)) {
             refuseConfigPath();
             return;
         }

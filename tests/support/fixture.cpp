@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "core/startup.h"
+#include "platform/backend.h"
 #include "platform/host/hostfs.h"
 
 namespace fs = std::filesystem;
@@ -28,6 +29,8 @@ void KorvanelTest::SetUp() {
     ASSERT_NE(mkdtemp(buffer.data()), nullptr);
     root_ = fs::canonical(buffer.data()).string();
     makeDir("c");
+    // The program lives in the test's folder, so its default configuration does too.
+    setProgramPath(root_ + "/korvanel");
     configureDrives("C=" + driveC(), driveC());
 }
 
@@ -84,7 +87,7 @@ std::string KorvanelTest::readFile(const std::string& path) const {
 }
 
 void KorvanelTest::runKorvanel(const std::vector<std::string>& arguments) {
-    argumentStorage_.assign(1, "/opt/korvanel/korvanel");
+    argumentStorage_.assign(1, root_ + "/korvanel");
     argumentStorage_.insert(argumentStorage_.end(), arguments.begin(), arguments.end());
     argv_.clear();
     for (auto& a : argumentStorage_) argv_.push_back(a.data());
