@@ -21,6 +21,8 @@ protected:
         KorvanelTest::SetUp();
         // The program's own path, and so its default configuration file, lie in this test's folder.
         setProgramPath(driveC() + "/korvanel");
+        // It exists, so that reading it needs no error box.
+        makeFile("c/korvanel.ini");
         blank = takeSnapshot();
     }
 
@@ -171,6 +173,7 @@ TEST_F(ConfigPathTest, WithoutArgumentTheProgramsPathWithTheExtensionIni) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
+        makeFile(std::string("c") + c.config);
         setProgramPath(driveC() + c.program);
         resolve({});
         EXPECT_EQ(std::string(state.settings.configPath), driveC() + c.config);
@@ -179,6 +182,7 @@ TEST_F(ConfigPathTest, WithoutArgumentTheProgramsPathWithTheExtensionIni) {
 
     // A program path whose ".ini" path has 79 characters fits exactly.
     std::string directory = driveC() + "/" + std::string(79 - driveC().size() - 1 - 13, 'd');
+    makeFile(directory.substr(root().size() + 1) + "/korvanel.ini");
     setProgramPath(directory + "/korvanel.exe");
     resolve({});
     EXPECT_EQ(std::string(state.settings.configPath), directory + "/korvanel.ini");
@@ -186,12 +190,14 @@ TEST_F(ConfigPathTest, WithoutArgumentTheProgramsPathWithTheExtensionIni) {
 }
 
 TEST_F(ConfigPathTest, OneArgumentIsTakenExactlyAsTyped) {
-    const std::vector<std::string> arguments = {
-        driveC() + "/Conf.CFG",
-        driveC() + "/settings",  // no extension is added
-        driveC() + "/a.b.c",
+    const std::vector<std::string> names = {
+        "Conf.CFG",
+        "settings",  // no extension is added
+        "a.b.c",
     };
-    for (const std::string& argument : arguments) {
+    for (const std::string& name : names) {
+        makeFile("c/" + name);
+        std::string argument = driveC() + "/" + name;
         resolve({argument});
         EXPECT_EQ(std::string(state.settings.configPath), argument);
     }
@@ -201,6 +207,7 @@ TEST_F(ConfigPathTest, APathOfSeventyNineCharactersFitsAndALongerOneIsRefusedNot
     std::string prefix = driveC() + "/";
     ASSERT_LT(prefix.size(), 60u);
     std::string fits = prefix + std::string(79 - prefix.size(), 'f');
+    makeFile("c/" + fits.substr(prefix.size()));
     resolve({fits});
     EXPECT_EQ(std::string(state.settings.configPath), fits);
 
