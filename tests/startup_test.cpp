@@ -40,7 +40,9 @@ protected:
     }
 
     // The box rows of the banner.
-    static std::vector<std::string> banner() { return boxRows(centred("Korvanel"), centred(CREDIT)); }
+    static std::vector<std::string> banner() {
+        return boxRows(centred("Korvanel"), centred(CREDIT));
+    }
 
     Snapshot blank;
 };
@@ -70,8 +72,8 @@ TEST_F(StartupTest, TheBannerIsUpDuringTheSleepAndGoneWhenTheLoopRuns) {
     for (unsigned row = 10; row <= 13; ++row) {
         EXPECT_EQ(atLoop.text[row].find("Korvanel"), std::string::npos) << "row " << row;
         EXPECT_EQ(atLoop.text[row].find("written by"), std::string::npos) << "row " << row;
-        EXPECT_EQ(glyphs(atLoop.text[row])[19] == "╔" || glyphs(atLoop.text[row])[19] == "╚", false)
-            << "row " << row;
+        std::string corner = glyphs(atLoop.text[row])[19];
+        EXPECT_TRUE(corner != "╔" && corner != "╚") << "row " << row;
     }
     EXPECT_EQ(std::string(state.settings.configPath), driveC() + "/korvanel.ini");
     EXPECT_EQ(tb::standardOutput(), "");
@@ -116,7 +118,8 @@ TEST_F(StartupTest, AFailingLoopSleepIsShownInTheFixedColourAndEndsWithCodeOne) 
 
     ASSERT_TRUE(tb::programRunning()) << "the box waits to be dismissed";
     EXPECT_FALSE(tb::exitCode().has_value());
-    std::vector<std::string> box = boxRows(centred("error putting to sleep = SYS0005"), promptLine());
+    std::vector<std::string> box =
+        boxRows(centred("error putting to sleep = SYS0005"), promptLine());
     for (unsigned i = 0; i < 4; ++i) {
         EXPECT_EQ(tb::cellsText(10 + i, 19, 42), box[i]);
         EXPECT_EQ(tb::cellsAttributes(10 + i, 19, 42), tb::attributeRun(0x4F, 42));
