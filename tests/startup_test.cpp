@@ -144,10 +144,11 @@ protected:
     }
 
     // Expects the path to be refused with a message box, and configPath empty.
-    void expectRefused(const std::vector<std::string>& arguments) {
+    void expectRefused(const std::vector<std::string>& arguments,
+                       const char* message = "configuration path too long") {
         tb::startProgram([this, arguments] { resolve(arguments); });
         ASSERT_TRUE(tb::programRunning());
-        expectBox(blank, boxRows(centred("configuration path too long"), promptLine()), 0x4F);
+        expectBox(blank, boxRows(centred(message), promptLine()), 0x4F);
         tb::pushKey('x');
         tb::resume();
         EXPECT_FALSE(tb::programRunning());
@@ -229,7 +230,7 @@ TEST_F(ConfigPathTest, AProgramPathThatMakesTooLongAConfigurationPathIsRefused) 
 
 TEST_F(ConfigPathTest, AFailingProgramPathQueryIsRefused) {
     tb::injectFault("DosGetModName", 1, ERROR_BUFFER_OVERFLOW);
-    expectRefused({});
+    expectRefused({}, "program path error = SYS0111");
 }
 
 }  // namespace
