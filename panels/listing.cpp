@@ -64,7 +64,7 @@ void formatRecord(DirEntry* entry, const FILEFINDBUF& found, bool parent) {
     char name[9];
     char extension[5];
     if (parent) {
-        std::snprintf(name, sizeof name, "%s", found.achName);
+        std::snprintf(name, sizeof name, "%.8s", found.achName);
         extension[0] = '\0';
     } else {
         splitName(found.achName, name, extension);
