@@ -106,9 +106,11 @@ void storeEmptyRecord(DirEntry* entry) {
     std::memcpy(entry->text, EMPTY_DIRECTORY_RECORD, sizeof entry->text);
 }
 
+// The next entry of the search; any failure is the end of the directory.
 bool findNext(HDIR handle, FILEFINDBUF* found) {
     USHORT count = 1;
-    return DosFindNext(handle, found, sizeof *found, &count) == NO_ERROR;
+    state.lastReturnCode = DosFindNext(handle, found, sizeof *found, &count);
+    return state.lastReturnCode == NO_ERROR;
 }
 
 // A directory larger than a panel shows its first records; the user is told

@@ -239,4 +239,15 @@ TEST_F(PanelListingTest, SearchFailuresEndTheProgramButNoMatchIsAnEmptyListing) 
     }
 }
 
+TEST_F(PanelListingTest, ASearchEndingAfterTheOwnEntryGivesTheEmptyRecord) {
+    makeFile("c/SUB/A.TXT", "a");
+    startIn("c/SUB");
+    tb::injectFault("DosFindNext", 1, 31);  // the fetch of the parent entry
+    std::memset(state.panels[LEFT_PANEL].entries, 'x', sizeof(DirEntry));
+    EXPECT_EQ(list(), 0);
+    EXPECT_EQ(recordBytes(entry(0)), EMPTY_RECORD);
+    EXPECT_EQ(state.panels[LEFT_PANEL].totalBytes, 0u);
+    EXPECT_EQ(tb::exitCode(), std::nullopt);
+}
+
 }  // namespace
