@@ -1,14 +1,5 @@
 // Placeholder until keyboard, mouse and function keys land.
-#include "input/function_keys.h"
 #include "input/keyboard.h"
-#include "input/mouse.h"
 
 uint16_t pollKeyboard() { return 0; }
 void typeFileName() {}
-void initMouse() {}
-uint16_t pollMouse() { return 0; }
-void runMenuClick() {}
-void runUserCommandClick() {}
-void runFunctionKey() {}
-void runUserCommandKey() {}
-void expandUserCommand(const char*, const char*, char* out, size_t) { out[0] = '\0'; }
