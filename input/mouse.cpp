@@ -12,7 +12,7 @@
 namespace {
 
 // Motion with no button, button 1 pressed, motion with button 2 down, button 2 pressed.
-USHORT MOUSE_EVENT_MASK = 0x1D;
+constexpr USHORT MOUSE_EVENT_MASK = 0x1D;
 
 constexpr USHORT MENU_ROW = 0;
 constexpr USHORT TOP_FRAME_ROW = 1;
@@ -97,7 +97,8 @@ void initMouse() {
     state.lastReturnCode = MouRemovePtr(&bottomRows, state.mouseHandle);
     if (state.lastReturnCode != NO_ERROR)
         reportFatal("error restricting mouse area = SYS%.4hu", state.lastReturnCode);
-    state.lastReturnCode = MouSetEventMask(&MOUSE_EVENT_MASK, state.mouseHandle);
+    USHORT mask = MOUSE_EVENT_MASK;
+    state.lastReturnCode = MouSetEventMask(&mask, state.mouseHandle);
     if (state.lastReturnCode != NO_ERROR)
         reportFatal("error setting mouse event mask = SYS%.4hu", state.lastReturnCode);
     // The pointer starts hidden in the bottom right corner and shows when moved.
