@@ -179,35 +179,40 @@ TEST_F(ConfigTest, ARelativePathMeansTheFolderTheProgramStartedIn) {
     EXPECT_STREQ(state.settings.userCommands[0], "from the start folder");
 }
 
-TEST_F(ConfigTest, DISABLED_AMissingFileShowsOneErrorBoxAndKeepsTheDefaults) {
+TEST_F(ConfigTest, AMissingFileShowsOneErrorBoxAndKeepsTheDefaults) {
     std::string missing = root() + "/missing.ini";
     std::strcpy(state.settings.configPath, missing.c_str());
     std::string before = describeState();
-    std::string box;
-    tb::startProgram([&] { readConfiguration(); });
-    box = row(11);  // the box waits for a key here
+    tb::startProgram([] { readConfiguration(); });
+    std::string box = row(11);  // the box waits for a key here
+    std::string boxColours = tb::cellsAttributes(11, 20, 40);
     tb::pushKey('\r', 0x1C);
     tb::resume();
 
     EXPECT_FALSE(tb::programRunning());  // no second box
-    EXPECT_NE(box.find("error with " + missing.substr(0, 10)), std::string::npos) << box;
-    EXPECT_EQ(std::string(state.messageBuffer), ("error with " + missing).substr(0, 79));
+    std::string text = ("error with " + missing).substr(0, 40);  // the box shows 40 characters
+    EXPECT_NE(box.find(text), std::string::npos) << box;
+    EXPECT_EQ(boxColours, tb::attributeRun(0x4F, 40));
     EXPECT_EQ(describeState(), before);
+    EXPECT_EQ(row(11), std::string(80, ' '));  // the screen under the box is back
 }
 
 TEST_F(ConfigTest, TheErrorTextOfALongPathIsCutToTheBuffer) {
+    // "error with " and a path of 79 characters do not fit the 80 bytes of messageBuffer.
     std::string missing = root() + "/" + std::string(79 - root().size() - 1, 'm');
     ASSERT_EQ(missing.size(), 79u);
     std::strcpy(state.settings.configPath, missing.c_str());
+    tb::startProgram([] { readConfiguration(); });
+    std::string box = row(11);
     tb::pushKey('\r', 0x1C);
+    tb::resume();
 
-    readConfiguration();
-
-    EXPECT_EQ(std::strlen(state.messageBuffer), 79u);
-    EXPECT_EQ(std::string(state.messageBuffer), ("error with " + missing).substr(0, 79));
+    std::string text = ("error with " + missing).substr(0, 40);
+    EXPECT_NE(box.find("\u2551" + text + "\u2551"), std::string::npos) << box;
+    EXPECT_STREQ(state.messageBuffer, text.c_str());
 }
 
-TEST_F(ConfigTest, DISABLED_ReloadShowsItsWaitBoxForOneSecondAndReads) {
+TEST_F(ConfigTest, ReloadShowsItsWaitBoxForOneSecondAndReads) {
     useConfig("af01: wc %s\n");
     std::string during;
     tb::onSleep([&](ULONG) { during = row(11) + "|" + row(12); });

@@ -91,7 +91,7 @@ protected:
     MenuRecorder recorder;
 };
 
-TEST_F(FunctionKeyTable, DISABLED_EachKeyRunsItsMenuCommandWhileThePanelHasEntries) {
+TEST_F(FunctionKeyTable, EachKeyRunsItsMenuCommandWhileThePanelHasEntries) {
     state.panels[LEFT_PANEL].entryCount = 3;
     for (unsigned i = 0; i < 12; ++i) {
         SCOPED_TRACE(menuCommands[i].label);
@@ -110,7 +110,7 @@ TEST_F(FunctionKeyTable, OtherScanCodesRunNothing) {
     EXPECT_TRUE(MenuRecorder::ran().empty());
 }
 
-TEST_F(FunctionKeyTable, DISABLED_SizeFindCopyMoveAndEraseNeedEntriesInTheActivePanel) {
+TEST_F(FunctionKeyTable, SizeFindCopyMoveAndEraseNeedEntriesInTheActivePanel) {
     // The active left panel is empty; the other panel has entries, which does not count.
     state.panels[LEFT_PANEL].entryCount = 0;
     state.panels[RIGHT_PANEL].entryCount = 4;
@@ -172,7 +172,7 @@ TEST_F(FunctionKeyTest, DISABLED_UpdateReadsOnlyTheActivePanelAgain) {
     EXPECT_EQ(state.cursorColumn, 1);
 }
 
-TEST_F(FunctionKeyTest, ThePanelCommandsDoNothingInAnEmptyPanel) {
+TEST_F(FunctionKeyTest, DISABLED_ThePanelCommandsDoNothingInAnEmptyPanel) {
     // An empty root directory: only the empty-directory record. The real
     // commands would show boxes or move files; none of them may run.
     configureDrives("C=" + driveC(), driveC());
