@@ -108,6 +108,21 @@ TEST_F(MouseTest, NoMouseAtAllShowsItsErrorAndEndsWithCodeOne) {
     EXPECT_EQ(tb::exitCode(), std::optional<USHORT>(1));
 }
 
+TEST_F(MouseTest, StartingWithoutAMouseEndsAfterTheBannerWithItsError) {
+    tb::setMouseAvailable(false);
+    runKorvanel();
+    std::string box = row(11);
+    std::string colours = tb::cellsAttributes(11, 20, 40);
+    tb::pushKey('\r', 0x1C);
+    tb::resume();
+
+    EXPECT_NE(box.find("error opening mouse = SYS0385"), std::string::npos) << box;
+    EXPECT_EQ(colours, tb::attributeRun(0x4F, 40));
+    EXPECT_EQ(tb::exitCode(), std::optional<USHORT>(1));
+    ASSERT_FALSE(tb::sleeps().empty());
+    EXPECT_EQ(tb::sleeps().front(), 2500u);  // the banner came first
+}
+
 TEST_F(MouseTest, AFailingReadOfTheQueueEndsTheProgram) {
     initMouse();
     tb::injectFault("MouReadEventQue", 1, 31);
