@@ -197,6 +197,38 @@ TEST_F(ConfigTest, AMissingFileShowsOneErrorBoxAndKeepsTheDefaults) {
     EXPECT_EQ(row(11), std::string(80, ' '));  // the screen under the box is back
 }
 
+TEST_F(ConfigTest, AtStartUpAMissingFileShowsItsBoxAndTheProgramGoesOnWithTheDefaults) {
+    makeFile("c/a.txt");
+    std::string missing = root() + "/none.ini";
+    runKorvanel({missing});
+    std::string box = row(11);
+    tb::pushKey('\r', 0x1C);
+    tb::resume();
+
+    EXPECT_NE(box.find("error with " + missing.substr(0, 29)), std::string::npos) << box;
+    ASSERT_TRUE(tb::programRunning());  // in its main loop, waiting for input
+    EXPECT_EQ(row(0), " Help  Update  Size  Find  Copy  Move  MkDir  Erase  Comp  Options  Type  Drive ");
+    EXPECT_EQ(attributes(0), tb::attributeRun(0x71, 80));
+    EXPECT_EQ(tb::cellsAttributes(3, 1, 38), tb::attributeRun(0x67, 38));  // the bar on a.txt
+    const ColourScheme defaults{0x67, 0x17, 0x1E, 0x6E, 0x1E, 0x71, 0x4F, 0x3F};
+    EXPECT_EQ(describeState(), describe(state.settings, defaults));
+    EXPECT_EQ(state.settings.confirmErase, 1);
+    EXPECT_EQ(state.settings.plusTagsDirectories, 0);
+    EXPECT_STREQ(state.settings.openCommand, "");
+    for (unsigned i = 0; i < USER_COMMAND_COUNT; ++i) EXPECT_STREQ(state.settings.userCommands[i], "");
+}
+
+TEST_F(ConfigTest, AtStartUpTheNamedFileIsRead) {
+    makeFile("c/a.txt");
+    makeFile("mine.ini", "clr0: 2f\nclr5: 70\naf01: wc %s\n");
+    runKorvanel({root() + "/mine.ini"});
+
+    ASSERT_TRUE(tb::programRunning());
+    EXPECT_EQ(attributes(0), tb::attributeRun(0x70, 80));
+    EXPECT_EQ(tb::cellsAttributes(3, 1, 38), tb::attributeRun(0x2F, 38));
+    EXPECT_STREQ(state.settings.userCommands[0], "wc %s");
+}
+
 TEST_F(ConfigTest, TheErrorTextOfALongPathIsCutToTheBuffer) {
     // "error with " and a path of 79 characters do not fit the 80 bytes of messageBuffer.
     std::string missing = root() + "/" + std::string(79 - root().size() - 1, 'm');
