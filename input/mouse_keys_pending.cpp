@@ -1,10 +1,7 @@
-// Placeholder until keyboard, mouse and function keys land.
+// Placeholder until mouse and function keys land.
 #include "input/function_keys.h"
-#include "input/keyboard.h"
 #include "input/mouse.h"
 
-uint16_t pollKeyboard() { return 0; }
-void typeFileName() {}
 void initMouse() {}
 uint16_t pollMouse() { return 0; }
 void runMenuClick() {}
