@@ -189,4 +189,22 @@ bool isReadOnly(const struct stat& status);
 // Closes every search (a new drive table).
 void closeAllSearches();
 
+// ---------------------------------------------------------------------------
+// File operations (file_operations.cpp, file_copy.cpp)
+
+// The entry a resolved path's last name stands for.
+struct FoundEntry {
+    USHORT error = NO_ERROR;
+    std::string hostName;
+    std::string shortName;
+    struct stat own {};  // the entry itself, never a link's target
+};
+FoundEntry findEntry(const ResolvedPath& path);
+
+// The host name a Copy or Move target gets: the source's host name when the
+// target's last name is the source's short name, else the entry that name
+// already means in the target folder, else the name as given (which must then
+// be of the old form).
+std::string targetHostName(const ResolvedPath& target, const FoundEntry& source, USHORT& error);
+
 }  // namespace hostfs
