@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -258,7 +259,30 @@ TEST_F(ConfigTest, ReloadShowsItsWaitBoxForOneSecondAndReads) {
     EXPECT_EQ(row(11).find("please wait"), std::string::npos);  // the box is gone
 }
 
-TEST_F(ConfigTest, DISABLED_EditStartsTheEditorWithThePathAfterItsWaitBox) {
+// Sets an environment variable for the life of the object and puts the old value back.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) saved_ = old, hadValue_ = true;
+        setenv(name, value, 1);
+    }
+    ~ScopedVariable() {
+        if (hadValue_)
+            setenv(name_, saved_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::string saved_;
+    bool hadValue_ = false;
+};
+
+TEST_F(ConfigTest, EditStartsTheEditorWithThePathAfterItsWaitBox) {
+    // An editor setting with an option is shell text: no program is looked up
+    // on this machine's PATH, so no editor needs to be installed.
+    ScopedVariable visual("VISUAL", "vi -n");
     useConfig("af01: wc\n");
     std::string during;
     size_t sessionsDuringSleep = 99;
@@ -276,6 +300,9 @@ TEST_F(ConfigTest, DISABLED_EditStartsTheEditorWithThePathAfterItsWaitBox) {
     ASSERT_EQ(tb::sessions().size(), 1u);
     EXPECT_EQ(tb::sessions()[0].pgmName, "e.exe");
     EXPECT_EQ(tb::sessions()[0].pgmInputs, configFile());
+    EXPECT_EQ(tb::sessions()[0].buildResult, 0);
+    ASSERT_FALSE(tb::sessions()[0].command.argv.empty());
+    EXPECT_EQ(tb::sessions()[0].command.argv.back(), configFile());  // the file as one argument
     EXPECT_EQ(row(11).find("please wait"), std::string::npos);
 }
 

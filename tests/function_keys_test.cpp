@@ -193,7 +193,7 @@ TEST_F(FunctionKeyTest, ThePanelCommandsDoNothingInAnEmptyPanel) {
 
 class UserCommandKeyTest : public FunctionKeyTest {};
 
-TEST_F(UserCommandKeyTest, DISABLED_TheFirstTaggedEntryInListOrderIsTheName) {
+TEST_F(UserCommandKeyTest, TheFirstTaggedEntryInListOrderIsTheName) {
     makeFile("c/left/a.txt");
     makeFile("c/left/b.txt");
     makeFile("c/left/c.txt");
@@ -213,7 +213,7 @@ TEST_F(UserCommandKeyTest, DISABLED_TheFirstTaggedEntryInListOrderIsTheName) {
     EXPECT_STREQ(state.userCommandBuffer, "less b.txt");
 }
 
-TEST_F(UserCommandKeyTest, DISABLED_WithNothingTaggedTheEntryUnderTheBarIsTheName) {
+TEST_F(UserCommandKeyTest, WithNothingTaggedTheEntryUnderTheBarIsTheName) {
     makeFile("c/left/a.txt");
     makeFile("c/left/b.txt");
     makeDir("c/right");
@@ -230,7 +230,7 @@ TEST_F(UserCommandKeyTest, DISABLED_WithNothingTaggedTheEntryUnderTheBarIsTheNam
     EXPECT_EQ(tb::sessions()[0].pgmInputs, "/C file b.txt & pause");
 }
 
-TEST_F(UserCommandKeyTest, DISABLED_EachAltKeyUsesItsTemplateAndAnEmptyOneStartsAnEmptyCommand) {
+TEST_F(UserCommandKeyTest, EachAltKeyUsesItsTemplateAndAnEmptyOneStartsAnEmptyCommand) {
     makeFile("c/left/a.txt");
     makeDir("c/right");
     showPanels("left", "right");

@@ -222,7 +222,7 @@ TEST_F(MouseTest, HoverOffTheEntriesDoesNothing) {
 // ---------------------------------------------------------------------------
 // Button 1
 
-TEST_F(MouseTest, DISABLED_ButtonOneOnAnEntryOpensIt) {
+TEST_F(MouseTest, ButtonOneOnAnEntryOpensIt) {
     makeFiles("left", 1);
     makeDir("c/left/sub");
     makeFile("c/left/sub/inner.txt");
@@ -238,7 +238,7 @@ TEST_F(MouseTest, DISABLED_ButtonOneOnAnEntryOpensIt) {
     EXPECT_EQ(state.activeSide, LEFT_PANEL);
 }
 
-TEST_F(MouseTest, DISABLED_ButtonOneOnTheInactivePanelOpensTheEntryThere) {
+TEST_F(MouseTest, ButtonOneOnTheInactivePanelOpensTheEntryThere) {
     makeFiles("left", 1);
     makeDir("c/right/deep");
     showPanels("left", "right");
@@ -393,7 +393,7 @@ TEST_F(MouseTest, TheMenuItemsThatNeedEntriesDoNothingInAnEmptyPanel) {
     EXPECT_EQ(MenuRecorder::ran(), (std::vector<unsigned>{0, 1, 6, 8, 9, 10, 11}));
 }
 
-TEST_F(MouseTest, DISABLED_ButtonTwoOnTheMenuBarRunsTheUserCommandOfTheItem) {
+TEST_F(MouseTest, ButtonTwoOnTheMenuBarRunsTheUserCommandOfTheItem) {
     makeFile("c/left/notes.txt");
     makeFiles("right", 1);
     showPanels("left", "right");
@@ -419,7 +419,7 @@ TEST_F(MouseTest, DISABLED_ButtonTwoOnTheMenuBarRunsTheUserCommandOfTheItem) {
                                                 "/C af02 notes.txt", "/C af12 notes.txt"}));
 }
 
-TEST_F(MouseTest, DISABLED_ButtonTwoWithAnEmptyTemplateStartsAnEmptyCommand) {
+TEST_F(MouseTest, ButtonTwoWithAnEmptyTemplateStartsAnEmptyCommand) {
     makeFiles("left", 1);
     makeFiles("right", 1);
     showPanels("left", "right");
@@ -507,13 +507,13 @@ TEST_F(MouseTest, TheEmptyDirectoryRecordCountsAsAnEntryRow) {
     EXPECT_EQ(MenuRecorder::ran(), (std::vector<unsigned>{0, 1, 6, 8, 9, 10, 11}));
 }
 
-TEST_F(MouseTest, DISABLED_ButtonOneOnTheEmptyDirectoryRecordStartsTheViewerWithNoName) {
+TEST_F(MouseTest, ButtonOneOnTheEmptyDirectoryRecordStartsTheViewerWithNoName) {
     showEmptyLeftPanel();
-    std::strcpy(state.settings.openCommand, "less");
+    std::strcpy(state.settings.openCommand, "sh");  // a viewer that every machine has
     tb::pushMouse(BUTTON1, 3, 10);
     pollAll();
     ASSERT_EQ(tb::sessions().size(), 1u);
-    EXPECT_EQ(tb::sessions()[0].pgmName, "less");
+    EXPECT_EQ(tb::sessions()[0].pgmName, "sh");
     EXPECT_EQ(tb::sessions()[0].pgmInputs, "");
 }
 
