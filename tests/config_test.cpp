@@ -11,6 +11,7 @@
 
 #include "core/config.h"
 #include "core/state.h"
+#include "tests/scoped_variable.h"
 #include "tests/support/fixture.h"
 
 namespace {
@@ -258,26 +259,6 @@ TEST_F(ConfigTest, ReloadShowsItsWaitBoxForOneSecondAndReads) {
     EXPECT_STREQ(state.settings.userCommands[0], "wc %s");
     EXPECT_EQ(row(11).find("please wait"), std::string::npos);  // the box is gone
 }
-
-// Sets an environment variable for the life of the object and puts the old value back.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) saved_ = old, hadValue_ = true;
-        setenv(name, value, 1);
-    }
-    ~ScopedVariable() {
-        if (hadValue_)
-            setenv(name_, saved_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::string saved_;
-    bool hadValue_ = false;
-};
 
 TEST_F(ConfigTest, EditStartsTheEditorWithThePathAfterItsWaitBox) {
     // An editor setting with an option is shell text: no program is looked up

@@ -9,6 +9,7 @@
 #include "panels/cursor.h"
 #include "panels/display.h"
 #include "tests/menu_recorder.h"
+#include "tests/scoped_variable.h"
 #include "tests/support/fixture.h"
 
 namespace {
@@ -191,6 +192,30 @@ TEST_F(FunctionKeyTest, ThePanelCommandsDoNothingInAnEmptyPanel) {
     EXPECT_TRUE(tb::sessions().empty());
 }
 
+TEST_F(FunctionKeyTest, HelpOptionsAndTypeRunTheirRealCommands) {
+    makeFile("c/left/a.txt");
+    makeDir("c/right");
+    showPanels("left", "right");
+    ScopedVariable visual("VISUAL", "vi -n");  // no lookup of an editor on PATH
+    makeFile("k.ini", "af03: wc %s\n");
+    std::strcpy(state.settings.configPath, (root() + "/k.ini").c_str());
+
+    pressKey(0x44);  // F10: Options reads the file again after its second
+    EXPECT_STREQ(state.settings.userCommands[2], "wc %s");
+    EXPECT_EQ(tb::sleeps(), std::vector<ULONG>{1000});
+
+    pressKey(0x3B);  // F1: Help opens the file in the editor
+    ASSERT_EQ(tb::sessions().size(), 1u);
+    EXPECT_EQ(tb::sessions()[0].pgmName, "e.exe");
+    EXPECT_EQ(tb::sessions()[0].pgmInputs, root() + "/k.ini");
+
+    drawCursorNormal();
+    state.cursorRow = 4;  // a.txt
+    drawCursorHighlighted(4, 1);
+    pressKey(0x85);  // F11: Type puts the name after the prompt
+    EXPECT_EQ(row(24).substr(0, 15), "[C:\\LEFT]a.txt ");
+}
+
 class UserCommandKeyTest : public FunctionKeyTest {};
 
 TEST_F(UserCommandKeyTest, TheFirstTaggedEntryInListOrderIsTheName) {
@@ -218,12 +243,12 @@ TEST_F(UserCommandKeyTest, WithNothingTaggedTheEntryUnderTheBarIsTheName) {
     makeFile("c/left/b.txt");
     makeDir("c/right");
     showPanels("left", "right");
-    std::strcpy(state.settings.userCommands[11], "file %s & pause");
+    std::strcpy(state.settings.userCommands[0], "file %s & pause");
     drawCursorNormal();
     state.cursorRow = 5;  // b.txt
     drawCursorHighlighted(5, 1);
 
-    pressAltKey(0x8C);  // Alt+F12
+    pressAltKey(0x68);  // Alt+F1
 
     ASSERT_EQ(tb::sessions().size(), 1u);
     EXPECT_EQ(tb::sessions()[0].pgmName, "cmd.exe");
