@@ -30,17 +30,17 @@ struct SettingKey {
 
 // In the order they are tested; the keys differ, so the order has no effect.
 const SettingKey SETTING_KEYS[] = {
-    {"af01", SettingKind::UserCommand, 0},   {"af02", SettingKind::UserCommand, 1},
-    {"af03", SettingKind::UserCommand, 2},   {"af04", SettingKind::UserCommand, 3},
-    {"af05", SettingKind::UserCommand, 4},   {"af06", SettingKind::UserCommand, 5},
-    {"af07", SettingKind::UserCommand, 6},   {"af08", SettingKind::UserCommand, 7},
-    {"af09", SettingKind::UserCommand, 8},   {"af10", SettingKind::UserCommand, 9},
-    {"af11", SettingKind::UserCommand, 10},  {"af12", SettingKind::UserCommand, 11},
-    {"del0", SettingKind::ConfirmErase, 0},  {"plus", SettingKind::PlusTagsDirectories, 0},
-    {"entr", SettingKind::OpenCommand, 0},   {"clr0", SettingKind::Colour, 0},
-    {"clr1", SettingKind::Colour, 1},        {"clr2", SettingKind::Colour, 2},
-    {"clr3", SettingKind::Colour, 3},        {"clr4", SettingKind::Colour, 4},
-    {"clr5", SettingKind::Colour, 5},        {"clr6", SettingKind::Colour, 6},
+    {"af01", SettingKind::UserCommand, 0},  {"af02", SettingKind::UserCommand, 1},
+    {"af03", SettingKind::UserCommand, 2},  {"af04", SettingKind::UserCommand, 3},
+    {"af05", SettingKind::UserCommand, 4},  {"af06", SettingKind::UserCommand, 5},
+    {"af07", SettingKind::UserCommand, 6},  {"af08", SettingKind::UserCommand, 7},
+    {"af09", SettingKind::UserCommand, 8},  {"af10", SettingKind::UserCommand, 9},
+    {"af11", SettingKind::UserCommand, 10}, {"af12", SettingKind::UserCommand, 11},
+    {"del0", SettingKind::ConfirmErase, 0}, {"plus", SettingKind::PlusTagsDirectories, 0},
+    {"entr", SettingKind::OpenCommand, 0},  {"clr0", SettingKind::Colour, 0},
+    {"clr1", SettingKind::Colour, 1},       {"clr2", SettingKind::Colour, 2},
+    {"clr3", SettingKind::Colour, 3},       {"clr4", SettingKind::Colour, 4},
+    {"clr5", SettingKind::Colour, 5},       {"clr6", SettingKind::Colour, 6},
     {"clr7", SettingKind::Colour, 7},
 };
 
@@ -108,9 +108,7 @@ void applySetting(const SettingKey& key, const char* value) {
             else
                 copySetting(state.settings.openCommand, value);
             break;
-        case SettingKind::Colour:
-            readColour(key.index, value);
-            break;
+        case SettingKind::Colour: readColour(key.index, value); break;
     }
 }
 

@@ -28,12 +28,18 @@ constexpr unsigned SELECTED_NAME_SIZE = 20;
 // Comp  Options  Type  Drive " and half of the blanks on either side; the
 // boundaries fall between the two blanks that separate the words.
 MenuCommand menuCommands[MENU_COMMAND_COUNT] = {
-    {"Help", editConfiguration, false, 5},      {"Update", updateActivePanel, false, 13},
-    {"Size", showSize, true, 19},               {"Find", findFiles, true, 25},
-    {"Copy", copyEntries, true, 31},            {"Move", moveEntries, true, 37},
-    {"MkDir", makeDirectory, false, 44},        {"Erase", eraseEntries, true, 51},
-    {"Comp", compareDirectories, false, 57},    {"Options", reloadConfiguration, false, 66},
-    {"Type", typeFileName, false, 72},          {"Drive", chooseDrive, false, 79},
+    {"Help", editConfiguration, false, 5},
+    {"Update", updateActivePanel, false, 13},
+    {"Size", showSize, true, 19},
+    {"Find", findFiles, true, 25},
+    {"Copy", copyEntries, true, 31},
+    {"Move", moveEntries, true, 37},
+    {"MkDir", makeDirectory, false, 44},
+    {"Erase", eraseEntries, true, 51},
+    {"Comp", compareDirectories, false, 57},
+    {"Options", reloadConfiguration, false, 66},
+    {"Type", typeFileName, false, 72},
+    {"Drive", chooseDrive, false, 79},
 };
 
 unsigned menuIndexOfColumn(uint16_t column) {

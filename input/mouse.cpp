@@ -88,7 +88,8 @@ void buttonTwo() {
 
 void initMouse() {
     state.lastReturnCode = MouOpen(nullptr, &state.mouseHandle);
-    if (state.lastReturnCode != NO_ERROR) reportFatal("error opening mouse = SYS%.4hu", state.lastReturnCode);
+    if (state.lastReturnCode != NO_ERROR)
+        reportFatal("error opening mouse = SYS%.4hu", state.lastReturnCode);
     state.lastReturnCode = MouDrawPtr(state.mouseHandle);
     if (state.lastReturnCode != NO_ERROR)
         reportFatal("error opening pointer = SYS%.4hu", state.lastReturnCode);
@@ -109,7 +110,8 @@ void initMouse() {
 }
 
 uint16_t pollMouse() {
-    state.lastReturnCode = MouReadEventQue(&state.mouseEvent, &state.mouseReadWait, state.mouseHandle);
+    state.lastReturnCode =
+        MouReadEventQue(&state.mouseEvent, &state.mouseReadWait, state.mouseHandle);
     if (state.lastReturnCode != NO_ERROR)
         reportFatal("error getting mouse events = SYS%.4hu", state.lastReturnCode);
     if (state.mouseEvent.time == 0) return 0;

@@ -20,11 +20,12 @@ namespace {
 // both the fields it expects to change and every field that must not.
 std::string describe(const Settings& s, const ColourScheme& c) {
     std::ostringstream out;
-    out << "del0=" << s.confirmErase << " plus=" << s.plusTagsDirectories << " entr=[" << s.openCommand
-        << "]";
-    for (unsigned i = 0; i < USER_COMMAND_COUNT; ++i) out << " af" << i + 1 << "=[" << s.userCommands[i] << "]";
-    const uint8_t colours[] = {c.cursorColour, c.panelColour,  c.taggedColour, c.taggedCursorColour,
-                               c.titleColour,  c.menuColour,   c.errorColour,  c.infoColour};
+    out << "del0=" << s.confirmErase << " plus=" << s.plusTagsDirectories << " entr=["
+        << s.openCommand << "]";
+    for (unsigned i = 0; i < USER_COMMAND_COUNT; ++i)
+        out << " af" << i + 1 << "=[" << s.userCommands[i] << "]";
+    const uint8_t colours[] = {c.cursorColour, c.panelColour, c.taggedColour, c.taggedCursorColour,
+                               c.titleColour,  c.menuColour,  c.errorColour,  c.infoColour};
     char hex[4];
     for (unsigned i = 0; i < 8; ++i) {
         std::snprintf(hex, sizeof hex, "%02x", colours[i]);
@@ -61,10 +62,12 @@ const ReadCase READ_CASES[] = {
      [](Settings& s, ColourScheme&) { setText(s.userCommands[0], "less %s"); }},
     {"the sixth character is skipped whatever it is", "af02:xvi %s\n",
      [](Settings& s, ColourScheme&) { setText(s.userCommands[1], "vi %s"); }},
-    {"a blank before the key makes the line ignored", " af03: wc %s\n", [](Settings&, ColourScheme&) {}},
+    {"a blank before the key makes the line ignored", " af03: wc %s\n",
+     [](Settings&, ColourScheme&) {}},
     {"a line whose fifth character is not a colon is ignored", "af04 : wc\naf4: wc\n;af05: wc\n",
      [](Settings&, ColourScheme&) {}},
-    {"unknown keys are ignored", "af13: wc\naf00: wc\nclr8: 11\nabcd: x\n", [](Settings&, ColourScheme&) {}},
+    {"unknown keys are ignored", "af13: wc\naf00: wc\nclr8: 11\nabcd: x\n",
+     [](Settings&, ColourScheme&) {}},
     {"three colour digits use the first two", "clr0: 1e7\n",
      [](Settings&, ColourScheme& c) { c.cursorColour = 0x1E; }},
     {"one colour digit gives a black background", "clr1: 5\n",
@@ -73,21 +76,27 @@ const ReadCase READ_CASES[] = {
      [](Settings&, ColourScheme& c) { c.taggedColour = 0xAF; }},
     {"every colour key has its own colour",
      "clr0: 01\nclr1: 12\nclr2: 23\nclr3: 34\nclr4: 45\nclr5: 56\nclr6: 67\nclr7: 78\n",
-     [](Settings&, ColourScheme& c) { c = ColourScheme{0x01, 0x12, 0x23, 0x34, 0x45, 0x56, 0x67, 0x78}; }},
-    {"a colour that does not begin with a hexadecimal digit stays", "clr3: zz\nclr4: -1\nclr5:\nclr6: +f\nclr7: g1\n",
-     [](Settings&, ColourScheme&) {}},
+     [](Settings&, ColourScheme& c) {
+         c = ColourScheme{0x01, 0x12, 0x23, 0x34, 0x45, 0x56, 0x67, 0x78};
+     }},
+    {"a colour that does not begin with a hexadecimal digit stays",
+     "clr3: zz\nclr4: -1\nclr5:\nclr6: +f\nclr7: g1\n", [](Settings&, ColourScheme&) {}},
     {"plus off turns the tagging of directories on", "plus: Off\n",
      [](Settings& s, ColourScheme&) { s.plusTagsDirectories = 1; }},
     {"plus with any other value changes nothing", "plus: on\nplus: 0\nplus: of\n",
      [](Settings&, ColourScheme&) {}},
     {"del0 off in capitals, and anything after off", "DEL0: OFFLINE\n",
      [](Settings& s, ColourScheme&) { s.confirmErase = 0; }},
-    {"del0 with any other value changes nothing", "del0: no\ndel0: o ff\n", [](Settings&, ColourScheme&) {}},
-    {"entr sets the viewer", "entr: Less -R\n", [](Settings& s, ColourScheme&) { setText(s.openCommand, "less -r"); }},
-    {"entr off in any case empties the viewer", "entr: less\nentr: oFF\n", [](Settings&, ColourScheme&) {}},
-    {"entr with an empty value empties the viewer", "entr: less\nentr: \t \n", [](Settings&, ColourScheme&) {}},
-    {"a key and colon alone empty a slot and leave the switches", "af04: wc\naf04:\nentr: less\nentr:\ndel0:\nplus:\n",
+    {"del0 with any other value changes nothing", "del0: no\ndel0: o ff\n",
      [](Settings&, ColourScheme&) {}},
+    {"entr sets the viewer", "entr: Less -R\n",
+     [](Settings& s, ColourScheme&) { setText(s.openCommand, "less -r"); }},
+    {"entr off in any case empties the viewer", "entr: less\nentr: oFF\n",
+     [](Settings&, ColourScheme&) {}},
+    {"entr with an empty value empties the viewer", "entr: less\nentr: \t \n",
+     [](Settings&, ColourScheme&) {}},
+    {"a key and colon alone empty a slot and leave the switches",
+     "af04: wc\naf04:\nentr: less\nentr:\ndel0:\nplus:\n", [](Settings&, ColourScheme&) {}},
     {"later lines win", "af05: one\naf05: two\nclr6: 11\nclr6: 22\n",
      [](Settings& s, ColourScheme& c) {
          setText(s.userCommands[4], "two");
@@ -191,7 +200,7 @@ TEST_F(ConfigTest, AMissingFileShowsOneErrorBoxAndKeepsTheDefaults) {
     tb::pushKey('\r', 0x1C);
     tb::resume();
 
-    EXPECT_FALSE(tb::programRunning());  // no second box
+    EXPECT_FALSE(tb::programRunning());                          // no second box
     std::string text = ("error with " + missing).substr(0, 40);  // the box shows 40 characters
     EXPECT_NE(box.find(text), std::string::npos) << box;
     EXPECT_EQ(boxColours, tb::attributeRun(0x4F, 40));
@@ -209,7 +218,8 @@ TEST_F(ConfigTest, AtStartUpAMissingFileShowsItsBoxAndTheProgramGoesOnWithTheDef
 
     EXPECT_NE(box.find("error with " + missing.substr(0, 29)), std::string::npos) << box;
     ASSERT_TRUE(tb::programRunning());  // in its main loop, waiting for input
-    EXPECT_EQ(row(0), " Help  Update  Size  Find  Copy  Move  MkDir  Erase  Comp  Options  Type  Drive ");
+    EXPECT_EQ(row(0),
+              " Help  Update  Size  Find  Copy  Move  MkDir  Erase  Comp  Options  Type  Drive ");
     EXPECT_EQ(attributes(0), tb::attributeRun(0x71, 80));
     EXPECT_EQ(tb::cellsAttributes(3, 1, 38), tb::attributeRun(0x67, 38));  // the bar on a.txt
     const ColourScheme defaults{0x67, 0x17, 0x1E, 0x6E, 0x1E, 0x71, 0x4F, 0x3F};
@@ -217,7 +227,8 @@ TEST_F(ConfigTest, AtStartUpAMissingFileShowsItsBoxAndTheProgramGoesOnWithTheDef
     EXPECT_EQ(state.settings.confirmErase, 1);
     EXPECT_EQ(state.settings.plusTagsDirectories, 0);
     EXPECT_STREQ(state.settings.openCommand, "");
-    for (unsigned i = 0; i < USER_COMMAND_COUNT; ++i) EXPECT_STREQ(state.settings.userCommands[i], "");
+    for (unsigned i = 0; i < USER_COMMAND_COUNT; ++i)
+        EXPECT_STREQ(state.settings.userCommands[i], "");
 }
 
 TEST_F(ConfigTest, AtStartUpTheNamedFileIsRead) {

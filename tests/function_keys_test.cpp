@@ -14,7 +14,8 @@
 
 namespace {
 
-const UCHAR F_KEY_SCANS[12] = {0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x42, 0x43, 0x44, 0x85, 0x86};
+const UCHAR F_KEY_SCANS[12] = {0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40,
+                               0x41, 0x42, 0x43, 0x44, 0x85, 0x86};
 
 void pressKey(UCHAR scan) {
     state.keyInfo.chChar = 0;
@@ -43,10 +44,10 @@ TEST(ExpandUserCommand, FillsTheNameAndKeepsEverythingElse) {
         {"%s", "OS2", "OS2"},
         {"wc -l", "readme.txt", "wc -l"},  // no %s: runs unchanged
         {"", "readme.txt", ""},
-        {"less %s", "", "less "},  // nothing selected
+        {"less %s", "", "less "},                         // nothing selected
         {"cp %s %s.bak", "a.txt", "cp a.txt a.txt.bak"},  // every %s is the one name
         {"echo 100%% %s", "x", "echo 100% x"},
-        {"echo %%s", "x", "echo %s"},  // a percent sign, then an s
+        {"echo %%s", "x", "echo %s"},                             // a percent sign, then an s
         {"printf %d %x %5s %-3s", "x", "printf %d %x %5s %-3s"},  // other conversions stay text
         {"tail %", "x", "tail %"},
         {"a%", "x", "a%"},
@@ -259,7 +260,8 @@ TEST_F(UserCommandKeyTest, EachAltKeyUsesItsTemplateAndAnEmptyOneStartsAnEmptyCo
     makeFile("c/left/a.txt");
     makeDir("c/right");
     showPanels("left", "right");
-    const UCHAR altScans[12] = {0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F, 0x70, 0x71, 0x8B, 0x8C};
+    const UCHAR altScans[12] = {0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D,
+                                0x6E, 0x6F, 0x70, 0x71, 0x8B, 0x8C};
     for (unsigned i = 0; i < 12; ++i)
         if (i != 4) std::snprintf(state.settings.userCommands[i], 75, "t%u %%s", i + 1);
 

@@ -28,7 +28,9 @@ public:
 
 private:
     template <unsigned I>
-    static void record() { ran().push_back(I); }
+    static void record() {
+        ran().push_back(I);
+    }
     template <unsigned... I>
     static void install(std::integer_sequence<unsigned, I...>) {
         ((menuCommands[I].action = &record<I>), ...);

@@ -73,7 +73,9 @@ protected:
         }
     }
 
-    static std::string entryAttributes(unsigned r, unsigned column) { return tb::cellsAttributes(r, column, 38); }
+    static std::string entryAttributes(unsigned r, unsigned column) {
+        return tb::cellsAttributes(r, column, 38);
+    }
     static std::string run(BYTE attribute) { return tb::attributeRun(attribute, 38); }
 };
 
@@ -200,7 +202,7 @@ TEST_F(MouseTest, HoverMovesTheBarAndSwitchesPanels) {
 }
 
 TEST_F(MouseTest, HoverOffTheEntriesDoesNothing) {
-    makeFiles("left", 4);  // rows 3 to 7
+    makeFiles("left", 4);   // rows 3 to 7
     makeFiles("right", 1);  // rows 3 and 4
     showPanels("left", "right");
     initMouse();
@@ -262,7 +264,8 @@ TEST_F(MouseTest, ButtonOneOnTheHeadingsAndBelowThePanelsDoesNothing) {
     std::vector<std::string> screen;
     for (unsigned r = 0; r < 25; ++r) screen.push_back(row(r) + attributes(r));
 
-    for (auto [r, c] : std::vector<std::pair<USHORT, USHORT>>{{2, 10}, {23, 10}, {24, 10}, {10, 10}, {10, 50}})
+    for (auto [r, c] :
+         std::vector<std::pair<USHORT, USHORT>>{{2, 10}, {23, 10}, {24, 10}, {10, 10}, {10, 50}})
         tb::pushMouse(BUTTON1, r, c);
     pollAll();
 
@@ -362,9 +365,9 @@ struct MenuRange {
 };
 
 const MenuRange MENU_RANGES[12] = {
-    {0, 5, "Help"},    {6, 13, "Update"},  {14, 19, "Size"},    {20, 25, "Find"},
-    {26, 31, "Copy"},  {32, 37, "Move"},   {38, 44, "MkDir"},   {45, 51, "Erase"},
-    {52, 57, "Comp"},  {58, 66, "Options"}, {67, 72, "Type"},   {73, 79, "Drive"},
+    {0, 5, "Help"},   {6, 13, "Update"},   {14, 19, "Size"},  {20, 25, "Find"},
+    {26, 31, "Copy"}, {32, 37, "Move"},    {38, 44, "MkDir"}, {45, 51, "Erase"},
+    {52, 57, "Comp"}, {58, 66, "Options"}, {67, 72, "Type"},  {73, 79, "Drive"},
 };
 
 TEST_F(MouseTest, EveryColumnOfTheMenuBarRunsItsItem) {
@@ -398,7 +401,8 @@ TEST_F(MouseTest, ButtonTwoOnTheMenuBarRunsTheUserCommandOfTheItem) {
     makeFiles("right", 1);
     showPanels("left", "right");
     initMouse();
-    for (unsigned i = 0; i < 12; ++i) std::snprintf(state.settings.userCommands[i], 75, "af%02u %%s", i + 1);
+    for (unsigned i = 0; i < 12; ++i)
+        std::snprintf(state.settings.userCommands[i], 75, "af%02u %%s", i + 1);
     tb::pushMouse(HOVER, 4, 10);  // the bar on notes.txt
 
     // Comp's columns run af09; a drag with button 2 on row 0 runs nothing.
@@ -415,8 +419,9 @@ TEST_F(MouseTest, ButtonTwoOnTheMenuBarRunsTheUserCommandOfTheItem) {
         EXPECT_EQ(s.pgmName, "cmd.exe");
         inputs.push_back(s.pgmInputs);
     }
-    EXPECT_EQ(inputs, (std::vector<std::string>{"/C af09 notes.txt", "/C af09 notes.txt", "/C af01 notes.txt",
-                                                "/C af02 notes.txt", "/C af12 notes.txt"}));
+    EXPECT_EQ(inputs, (std::vector<std::string>{"/C af09 notes.txt", "/C af09 notes.txt",
+                                                "/C af01 notes.txt", "/C af02 notes.txt",
+                                                "/C af12 notes.txt"}));
 }
 
 TEST_F(MouseTest, ButtonTwoWithAnEmptyTemplateStartsAnEmptyCommand) {
