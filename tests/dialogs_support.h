@@ -84,10 +84,24 @@ inline const std::string& messagePrompt() {
 // The inside of the message box's second line: the prompt from column 22.
 inline std::string promptLine() { return "  " + messagePrompt() + " "; }
 
-// Row r of under (ASCII rows, as paintBusyScreen and a blank screen give)
-// with the box's 42 cells in place.
+// The glyphs of a row, one UTF-8 sequence a cell.
+inline std::vector<std::string> glyphs(const std::string& row) {
+    std::vector<std::string> cells;
+    for (char c : row) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) cells.emplace_back();
+        cells.back() += c;
+    }
+    return cells;
+}
+
+// Row r of under with the box's 42 cells in place.
 inline std::string rowWithBox(const Snapshot& under, unsigned row, const std::string& box) {
-    return under.text[row].substr(0, 19) + box + under.text[row].substr(61);
+    std::vector<std::string> cells = glyphs(under.text[row]);
+    std::string out;
+    for (unsigned col = 0; col < 19; ++col) out += cells[col];
+    out += box;
+    for (unsigned col = 61; col < cells.size(); ++col) out += cells[col];
+    return out;
 }
 
 inline std::string attributesWithBox(const Snapshot& under, unsigned row, BYTE colour) {
@@ -95,13 +109,25 @@ inline std::string attributesWithBox(const Snapshot& under, unsigned row, BYTE c
            under.attributes[row].substr(122);
 }
 
-// Expects rows 10 to 13 to show the box over under, in colour.
-inline void expectBox(const Snapshot& under, const std::vector<std::string>& box, BYTE colour) {
+// Expects rows 10 to 13 of shown to hold the box over under, in colour.
+inline void expectBoxIn(const Snapshot& shown, const Snapshot& under,
+                        const std::vector<std::string>& box, BYTE colour) {
     for (unsigned i = 0; i < 4; ++i) {
-        EXPECT_EQ(tb::rowText(10 + i), rowWithBox(under, 10 + i, box[i])) << "row " << 10 + i;
-        EXPECT_EQ(tb::rowAttributes(10 + i), attributesWithBox(under, 10 + i, colour))
+        EXPECT_EQ(shown.text[10 + i], rowWithBox(under, 10 + i, box[i])) << "row " << 10 + i;
+        EXPECT_EQ(shown.attributes[10 + i], attributesWithBox(under, 10 + i, colour))
             << "attributes of row " << 10 + i;
     }
+    // Nothing outside the box has changed.
+    for (unsigned row = 0; row < SCREEN_ROWS; ++row) {
+        if (row >= 10 && row <= 13) continue;
+        EXPECT_EQ(shown.text[row], under.text[row]) << "row " << row;
+        EXPECT_EQ(shown.attributes[row], under.attributes[row]) << "attributes of row " << row;
+    }
+}
+
+// The same for the screen as it is now.
+inline void expectBox(const Snapshot& under, const std::vector<std::string>& box, BYTE colour) {
+    expectBoxIn(takeSnapshot(), under, box, colour);
 }
 
 inline USHORT cursorRow() { return cellScreen().cursorRow; }

@@ -1,0 +1,257 @@
+#include "platform/terminal/terminal_modes.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Everything a signal handler touches is a fixed buffer or an atomic flag.
+constexpr size_t SEQUENCE_CAPACITY = 256;
+constexpr size_t HELD_OUTPUT_CAPACITY = 16384;
+
+int fd = -1;
+termios savedModes{};
+volatile sig_atomic_t haveSavedModes = 0;
+volatile sig_atomic_t modesActive = 0;
+volatile sig_atomic_t kittyPushed = 0;
+volatile sig_atomic_t exitDone = 0;
+volatile sig_atomic_t resizeRequested = 0;
+volatile sig_atomic_t resumeRequested = 0;
+int wakePipe[2] = {-1, -1};
+
+char enterSequence[SEQUENCE_CAPACITY];
+size_t enterLength = 0;
+char leaveSequence[SEQUENCE_CAPACITY];
+size_t leaveLength = 0;
+
+const char MOUSE_ON[] = "\x1b[?1003h\x1b[?1006h";
+const char MOUSE_OFF[] = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+// The kitty keyboard query, then the primary device attributes, which every
+// terminal answers: a terminal without the protocol answers only the second.
+const char KITTY_QUERY[] = "\x1b[?u\x1b[c";
+const char KITTY_POP[] = "\x1b[<u";
+const char ATTRIBUTES_OFF[] = "\x1b[0m";
+const char CURSOR_VISIBLE[] = "\x1b[?25h";
+// Below the grid, on a line of its own.
+const char BELOW_GRID[] = "\x1b[25;1H\r\n";
+
+char heldOutput[HELD_OUTPUT_CAPACITY];
+size_t heldLength = 0;
+
+void writeBytes(int target, const char* bytes, size_t length) {
+    while (length > 0) {
+        ssize_t n = write(target, bytes, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes += n;
+        length -= size_t(n);
+    }
+}
+
+void appendTo(char* buffer, size_t& length, const char* text, size_t textLength) {
+    if (length + textLength > SEQUENCE_CAPACITY) return;
+    std::memcpy(buffer + length, text, textLength);
+    length += textLength;
+}
+
+void buildSequences(const std::string& keypadOn, const std::string& keypadOff) {
+    enterLength = leaveLength = 0;
+    appendTo(enterSequence, enterLength, keypadOn.data(), keypadOn.size());
+    appendTo(enterSequence, enterLength, MOUSE_ON, sizeof MOUSE_ON - 1);
+    appendTo(enterSequence, enterLength, KITTY_QUERY, sizeof KITTY_QUERY - 1);
+    appendTo(leaveSequence, leaveLength, MOUSE_OFF, sizeof MOUSE_OFF - 1);
+    appendTo(leaveSequence, leaveLength, keypadOff.data(), keypadOff.size());
+    appendTo(leaveSequence, leaveLength, ATTRIBUTES_OFF, sizeof ATTRIBUTES_OFF - 1);
+    appendTo(leaveSequence, leaveLength, CURSOR_VISIBLE, sizeof CURSOR_VISIBLE - 1);
+}
+
+// Signal-safe: the modes off, the saved terminal settings back.
+void leaveModes() {
+    if (!modesActive) return;
+    modesActive = 0;
+    if (kittyPushed) writeBytes(fd, KITTY_POP, sizeof KITTY_POP - 1);
+    kittyPushed = 0;
+    writeBytes(fd, leaveSequence, leaveLength);
+    if (haveSavedModes) tcsetattr(fd, TCSADRAIN, &savedModes);
+}
+
+void wake() {
+    if (wakePipe[1] >= 0) {
+        char byte = 1;
+        (void)!write(wakePipe[1], &byte, 1);
+    }
+}
+
+void onTerminatingSignal(int signalNumber) {
+    int savedErrno = errno;
+    restoreTerminalForExit();
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+    errno = savedErrno;
+}
+
+void onResize(int) {
+    int savedErrno = errno;
+    resizeRequested = 1;
+    wake();
+    errno = savedErrno;
+}
+
+void onContinue(int) {
+    int savedErrno = errno;
+    resumeRequested = 1;
+    wake();
+    errno = savedErrno;
+}
+
+void onStop(int);
+
+void install(int signalNumber, void (*handler)(int), int flags) {
+    struct sigaction action{};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    sigaction(signalNumber, &action, nullptr);
+}
+
+// A stop request: give the terminal back, stop, and ask for the modes and a
+// full redraw once continued.
+void onStop(int) {
+    int savedErrno = errno;
+    bool wasActive = modesActive;
+    leaveModes();
+    signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);
+    install(SIGTSTP, onStop, SA_RESTART | SA_NODEFER);
+    if (wasActive) {
+        resumeRequested = 1;
+        wake();
+    }
+    errno = savedErrno;
+}
+
+}  // namespace
+
+bool openTerminal() {
+    fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && isatty(0)) fd = 0;
+    if (fd < 0) return false;
+    if (tcgetattr(fd, &savedModes) == 0) haveSavedModes = 1;
+    buildSequences("\x1b=", "\x1b>");
+    return true;
+}
+
+int terminalFd() { return fd; }
+
+bool terminalSize(unsigned& rows, unsigned& columns) {
+    winsize size{};
+    if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
+    rows = size.ws_row;
+    columns = size.ws_col;
+    return true;
+}
+
+void setKeypadSequences(const std::string& on, const std::string& off) { buildSequences(on, off); }
+
+void enterProgramModes() {
+    if (modesActive) return;
+    if (haveSavedModes) {
+        // The modes saved at start-up stay the ones to restore, whatever a
+        // session left behind.
+        termios raw = savedModes;
+        raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+        raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+        raw.c_cflag = (raw.c_cflag & ~tcflag_t(CSIZE | PARENB)) | CS8;
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        tcsetattr(fd, TCSADRAIN, &raw);
+    }
+    modesActive = 1;
+    exitDone = 0;
+    writeBytes(fd, enterSequence, enterLength);
+}
+
+void leaveProgramModes() { leaveModes(); }
+
+void noteKittyFlagsPushed() { kittyPushed = 1; }
+
+bool kittyFlagsPushed() { return kittyPushed; }
+
+void restoreTerminalForExit() {
+    if (exitDone) return;
+    exitDone = 1;
+    if (modesActive) {
+        leaveModes();
+        writeBytes(fd, BELOW_GRID, sizeof BELOW_GRID - 1);
+    }
+    writeBytes(1, heldOutput, heldLength);
+    heldLength = 0;
+}
+
+void writeStandardOutput(const char* text, size_t length) {
+    bool screenOnStdout = modesActive && isatty(1);
+    if (screenOnStdout && heldLength + length <= HELD_OUTPUT_CAPACITY) {
+        std::memcpy(heldOutput + heldLength, text, length);
+        heldLength += length;
+        return;
+    }
+    writeBytes(1, text, length);
+}
+
+void installTerminalSignalHandlers() {
+    if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
+    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL})
+        install(s, onTerminatingSignal, SA_RESETHAND | SA_NODEFER);
+    install(SIGWINCH, onResize, SA_RESTART);
+    install(SIGCONT, onContinue, SA_RESTART);
+    install(SIGTSTP, onStop, SA_RESTART | SA_NODEFER);
+    std::atexit(restoreTerminalForExit);
+}
+
+int signalWakeFd() { return wakePipe[0]; }
+
+namespace {
+bool take(volatile sig_atomic_t& flag) {
+    if (!flag) return false;
+    flag = 0;
+    char drain[64];
+    while (wakePipe[0] >= 0 && read(wakePipe[0], drain, sizeof drain) > 0) {
+    }
+    return true;
+}
+}  // namespace
+
+bool takeResizeRequest() { return take(resizeRequested); }
+
+bool takeResumeRequest() { return take(resumeRequested); }
+
+void waitForOneKey() {
+    termios before{};
+    bool haveModes = tcgetattr(fd, &before) == 0;
+    if (haveModes) {
+        termios raw = before;
+        raw.c_lflag &= ~tcflag_t(ECHO | ICANON);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        tcsetattr(fd, TCSADRAIN, &raw);
+    }
+    pollfd in{fd, POLLIN, 0};
+    char bytes[64];
+    while (poll(&in, 1, -1) < 0 && errno == EINTR) {
+    }
+    (void)!read(fd, bytes, sizeof bytes);
+    // The rest of an escape sequence comes right behind its first byte.
+    while (poll(&in, 1, 30) > 0 && read(fd, bytes, sizeof bytes) > 0) {
+    }
+    if (haveModes) tcsetattr(fd, TCSADRAIN, &before);
+}
+
+void writeTerminal(const std::string& bytes) { writeBytes(fd, bytes.data(), bytes.size()); }

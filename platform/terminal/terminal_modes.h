@@ -1,0 +1,57 @@
+// The terminal's modes while the program runs, and their restoration.
+//
+// While the program runs the terminal reads keys one by one without echo, is
+// in application keypad mode and reports the mouse (any motion, SGR form);
+// where it speaks the kitty keyboard protocol, its disambiguate flag is pushed.
+// Every way out (the normal exit, a fatal error, SIGTERM, SIGHUP, SIGINT,
+// SIGQUIT and the crash signals) gives the terminal its modes back; the crash
+// signals are raised again afterwards so the process still dies of them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Opens the controlling terminal; false when there is none.
+bool openTerminal();
+// The terminal's file descriptor, for reading and writing.
+int terminalFd();
+// The terminal's size in cells; false when it cannot be told.
+bool terminalSize(unsigned& rows, unsigned& columns);
+
+// Sets the byte strings that switch the terminal's keypad mode (from its
+// description), used from then on by enterProgramModes and the restore.
+void setKeypadSequences(const std::string& on, const std::string& off);
+// Raw input and the program's modes; asks whether the kitty protocol is there.
+void enterProgramModes();
+// Back to the modes the terminal had before (a session runs in between, or the
+// process was stopped).
+void leaveProgramModes();
+// The kitty flags were pushed and must be popped on the way out.
+void noteKittyFlagsPushed();
+bool kittyFlagsPushed();
+
+// Leaves the program's modes and puts the cursor on a fresh line below the
+// grid, then writes what writeStandardOutput held back. Safe in a signal
+// handler; does nothing the second time.
+void restoreTerminalForExit();
+
+// Standard output: held back while the program's screen is on the same
+// terminal (so it does not scribble over the grid) and written after the
+// terminal is restored; written at once otherwise.
+void writeStandardOutput(const char* text, size_t length);
+
+// Installs the handlers of the terminating, crash, stop and resize signals.
+void installTerminalSignalHandlers();
+// The read end of a pipe that becomes readable when a signal asks for work.
+int signalWakeFd();
+// Whether the terminal was resized, or the process continued after a stop,
+// since the last call.
+bool takeResizeRequest();
+bool takeResumeRequest();
+
+// Waits for one key in the terminal's current state, without echo, and eats
+// the rest of its escape sequence.
+void waitForOneKey();
+
+// Writes all bytes to the terminal.
+void writeTerminal(const std::string& bytes);

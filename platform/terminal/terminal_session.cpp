@@ -1,0 +1,389 @@
+#include "platform/terminal/terminal_session.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/terminal/terminal_modes.h"
+
+extern char** environ;
+
+namespace {
+
+const char PAUSE_TEXT[] = "\r\nPress any key to continue . . .";
+
+// The shell script that runs a session in a window of its own. It is a fixed
+// text: the program and its arguments come as positional parameters, never
+// as part of the script. $1 is a file of environment settings (or empty),
+// $2 says whether to pause, the rest is the program and its arguments.
+const char SESSION_SCRIPT[] =
+    "if [ -n \"$1\" ]; then . \"$1\"; rm -f -- \"$1\"; fi\n"
+    "pause=$2\n"
+    "shift 2\n"
+    "if [ \"$pause\" = 1 ]; then\n"
+    "  \"$@\"\n"
+    "  printf '\\nPress any key to continue . . .'\n"
+    "  saved=$(stty -g 2>/dev/null)\n"
+    "  stty -icanon -echo min 1 time 0 2>/dev/null\n"
+    "  dd bs=1 count=1 >/dev/null 2>&1\n"
+    "  [ -n \"$saved\" ] && stty \"$saved\" 2>/dev/null\n"
+    "else\n"
+    "  exec \"$@\"\n"
+    "fi\n";
+const char SCRIPT_NAME[] = "korvanel-session";
+
+// Terminal emulators, in the order they are tried, and how each is told to
+// run a program. "{folder}" stands for the session's folder.
+struct Emulator {
+    const char* name;
+    std::vector<const char*> arguments;
+};
+const Emulator EMULATORS[] = {
+    {"x-terminal-emulator", {"-e"}},
+    {"gnome-terminal", {"--working-directory={folder}", "--"}},
+    {"konsole", {"--workdir", "{folder}", "-e"}},
+    {"xfce4-terminal", {"--working-directory={folder}", "-x"}},
+    {"kitty", {"--directory", "{folder}"}},
+    {"alacritty", {"--working-directory", "{folder}", "-e"}},
+    {"foot", {"--working-directory={folder}"}},
+    {"wezterm", {"start", "--cwd", "{folder}", "--"}},
+    {"xterm", {"-e"}},
+};
+
+// Variables that describe this shell or this pane, not the user's settings.
+const char* const NOT_PASSED[] = {"TMUX_PANE", "PWD", "OLDPWD", "IFS", "PPID", "UID", "EUID",
+                                  "SHELLOPTS", "BASHOPTS", "BASH_VERSINFO", "_"};
+
+bool isExecutableFile(const std::string& path) {
+    struct stat info{};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::string baseName(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+const char* environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+std::string searchPath() {
+    const char* path = std::getenv("PATH");
+    return path ? path : "/usr/local/bin:/usr/bin:/bin";
+}
+
+USHORT errorForErrno(int error, bool changingFolder) {
+    if (changingFolder) return ERROR_PATH_NOT_FOUND;
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR: return ERROR_FILE_NOT_FOUND;
+        case EACCES:
+        case EPERM: return ERROR_ACCESS_DENIED;
+        case EMFILE:
+        case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+        default: return ERROR_GEN_FAILURE;
+    }
+}
+
+struct SpawnResult {
+    USHORT error = NO_ERROR;
+    pid_t pid = -1;
+};
+
+// What the child reports through the pipe when it cannot run the program.
+struct ChildFailure {
+    int error;
+    int changingFolder;
+};
+
+[[noreturn]] void childFails(int reportFd, int error, bool changingFolder) {
+    ChildFailure failure{error, changingFolder};
+    (void)!write(reportFd, &failure, sizeof failure);
+    _exit(127);
+}
+
+enum class Attachment {
+    Terminal,  // a child of ours on our terminal
+    Quiet,     // a child of ours with no terminal (its messages would spoil the screen)
+    Detached,  // a session of its own, not a child of ours, with no terminal
+};
+
+void detachFromTerminal() {
+    int null = open("/dev/null", O_RDWR);
+    if (null < 0) return;
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (null > 2) close(null);
+}
+
+// Forks and runs argv[0] (a full path) in folder. Only async-signal-safe
+// calls happen between fork and exec.
+SpawnResult spawn(const std::vector<std::string>& argv, const std::string& folder,
+                  Attachment attachment) {
+    bool detached = attachment == Attachment::Detached;
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return {errorForErrno(errno, false), -1};
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(report[0]);
+        close(report[1]);
+        return {errorForErrno(errno, false), -1};
+    }
+    if (pid == 0) {
+        for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL,
+                      SIGWINCH, SIGCONT, SIGTSTP, SIGPIPE, SIGCHLD})
+            signal(s, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (detached) {
+            setsid();
+            pid_t grandchild = fork();
+            if (grandchild < 0) childFails(report[1], errno, false);
+            if (grandchild > 0) _exit(0);
+        }
+        if (attachment != Attachment::Terminal) detachFromTerminal();
+        if (chdir(folder.c_str()) != 0) childFails(report[1], errno, true);
+        execv(args[0], args.data());
+        childFails(report[1], errno, false);
+    }
+    close(report[1]);
+    ChildFailure failure{};
+    ssize_t got;
+    do {
+        got = read(report[0], &failure, sizeof failure);
+    } while (got < 0 && errno == EINTR);
+    close(report[0]);
+    SpawnResult result{NO_ERROR, pid};
+    if (detached) {
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        result.pid = -1;
+    }
+    if (got == ssize_t(sizeof failure)) {
+        if (!detached) {
+            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        return {errorForErrno(failure.error, failure.changingFolder), -1};
+    }
+    return result;
+}
+
+int waitForChild(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return status;
+}
+
+bool passedVariable(const char* entry, size_t nameLength) {
+    if (nameLength == 0) return false;
+    for (size_t i = 0; i < nameLength; ++i) {
+        char c = entry[i];
+        bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        if (!letter && !(i > 0 && c >= '0' && c <= '9')) return false;
+    }
+    for (const char* name : NOT_PASSED)
+        if (std::strlen(name) == nameLength && std::strncmp(entry, name, nameLength) == 0) return false;
+    return std::strncmp(entry, "BASH_FUNC_", 10) != 0;
+}
+
+// A private file of "export NAME='value'" lines with this process's
+// environment, for a window that tmux starts with its own environment. The
+// window's script reads and removes it. "" when it cannot be made.
+std::string writeEnvironmentFile() {
+    const char* folder = environment("XDG_RUNTIME_DIR");
+    if (!folder) folder = environment("TMPDIR");
+    std::string path = std::string(folder ? folder : "/tmp") + "/korvanel-env-XXXXXX";
+    int file = mkstemp(path.data());
+    if (file < 0) return "";
+    std::string text;
+    for (char** e = environ; *e; ++e) {
+        const char* equals = std::strchr(*e, '=');
+        if (!equals || !passedVariable(*e, size_t(equals - *e))) continue;
+        text += "export ";
+        text.append(*e, size_t(equals - *e));
+        text += '=';
+        text += shellQuoted(equals + 1);
+        text += '\n';
+    }
+    bool written = write(file, text.data(), text.size()) == ssize_t(text.size());
+    close(file);
+    if (!written) {
+        unlink(path.c_str());
+        return "";
+    }
+    return path;
+}
+
+// The program and its arguments, wrapped in the session script.
+std::vector<std::string> scriptedCommand(const std::string& environmentFile, bool pause,
+                                         const std::string& program,
+                                         const std::vector<std::string>& argv) {
+    std::vector<std::string> out = {"/bin/sh", "-c", SESSION_SCRIPT, SCRIPT_NAME, environmentFile,
+                                    pause ? "1" : "0", program};
+    out.insert(out.end(), argv.begin() + 1, argv.end());
+    return out;
+}
+
+USHORT runInTmux(const HostCommand& command, const std::string& program) {
+    std::string tmux;
+    if (!resolveProgram("tmux", command.folder, searchPath(), tmux)) return ERROR_FILE_NOT_FOUND;
+    std::string environmentFile = writeEnvironmentFile();
+    std::vector<std::string> argv = {tmux, "new-window", "-c", command.folder, "--"};
+    for (const std::string& a : scriptedCommand(environmentFile, command.pauseAfter, program, command.argv))
+        argv.push_back(a);
+    // tmux answers at once; the program in its window is not waited for.
+    SpawnResult started = spawn(argv, command.folder, Attachment::Quiet);
+    int status = started.error == NO_ERROR ? waitForChild(started.pid) : -1;
+    if (status == 0) return NO_ERROR;
+    if (!environmentFile.empty()) unlink(environmentFile.c_str());
+    return started.error != NO_ERROR ? started.error : USHORT(ERROR_GEN_FAILURE);
+}
+
+bool findTerminalEmulator(const std::string& folder, std::string& emulator) {
+    if (const char* chosen = environment("TERMINAL"))
+        if (resolveProgram(chosen, folder, searchPath(), emulator)) return true;
+    for (const Emulator& e : EMULATORS)
+        if (resolveProgram(e.name, folder, searchPath(), emulator)) return true;
+    return false;
+}
+
+USHORT runInWindow(const HostCommand& command, const std::string& program) {
+    std::string emulator;
+    if (!findTerminalEmulator(command.folder, emulator)) return ERROR_FILE_NOT_FOUND;
+    std::vector<std::string> argv = {emulator};
+    for (const std::string& a : terminalEmulatorArguments(emulator, command.folder)) argv.push_back(a);
+    if (command.pauseAfter) {
+        for (const std::string& a : scriptedCommand("", true, program, command.argv)) argv.push_back(a);
+    } else {
+        argv.push_back(program);
+        argv.insert(argv.end(), command.argv.begin() + 1, command.argv.end());
+    }
+    return spawn(argv, command.folder, Attachment::Detached).error;
+}
+
+// The file manager waits here, as the program owns the terminal; Ctrl+C and
+// Ctrl+\ are the program's, not ours.
+int waitIgnoringInterrupts(pid_t pid) {
+    struct sigaction ignore{}, oldInterrupt{}, oldQuit{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &oldInterrupt);
+    sigaction(SIGQUIT, &ignore, &oldQuit);
+    int status = waitForChild(pid);
+    sigaction(SIGINT, &oldInterrupt, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
+    return status;
+}
+
+USHORT runInline(const HostCommand& command, const std::string& program,
+                 const InlineSessionHooks& hooks) {
+    hooks.putScreenAside();
+    std::vector<std::string> argv = command.argv;
+    argv[0] = program;
+    SpawnResult started = spawn(argv, command.folder, Attachment::Terminal);
+    if (started.error == NO_ERROR) {
+        waitIgnoringInterrupts(started.pid);
+        if (command.pauseAfter) {
+            writeTerminal(PAUSE_TEXT);
+            waitForOneKey();
+        }
+    }
+    hooks.bringScreenBack();
+    return started.error;
+}
+
+}  // namespace
+
+SessionPlace chooseSessionPlace(const char* setting, bool insideTmux, bool desktopWithTerminal) {
+    if (setting) {
+        if (std::strcmp(setting, "tmux") == 0) return SessionPlace::Tmux;
+        if (std::strcmp(setting, "window") == 0) return SessionPlace::Window;
+        if (std::strcmp(setting, "inline") == 0) return SessionPlace::Inline;
+    }
+    if (insideTmux) return SessionPlace::Tmux;
+    if (desktopWithTerminal) return SessionPlace::Window;
+    return SessionPlace::Inline;
+}
+
+bool resolveProgram(const std::string& name, const std::string& folder, const std::string& path,
+                    std::string& resolved) {
+    if (name.empty()) return false;
+    auto inFolder = [&](const std::string& p) { return p[0] == '/' ? p : folder + "/" + p; };
+    if (name.find('/') != std::string::npos) {
+        resolved = inFolder(name);
+        return isExecutableFile(resolved);
+    }
+    size_t start = 0;
+    for (;;) {
+        size_t end = path.find(':', start);
+        std::string directory = path.substr(start, end == std::string::npos ? end : end - start);
+        std::string candidate = inFolder(directory.empty() ? "." : directory) + "/" + name;
+        if (isExecutableFile(candidate)) {
+            resolved = candidate;
+            return true;
+        }
+        if (end == std::string::npos) return false;
+        start = end + 1;
+    }
+}
+
+std::string shellQuoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+std::vector<std::string> terminalEmulatorArguments(const std::string& emulator,
+                                                   const std::string& folder) {
+    std::string name = baseName(emulator);
+    for (const Emulator& e : EMULATORS) {
+        if (name != e.name) continue;
+        std::vector<std::string> out;
+        for (const char* a : e.arguments) {
+            std::string argument = a;
+            size_t at = argument.find("{folder}");
+            if (at != std::string::npos) argument.replace(at, 8, folder);
+            out.push_back(argument);
+        }
+        return out;
+    }
+    return {"-e"};  // the common form, for $TERMINAL and others
+}
+
+USHORT runHostCommand(const HostCommand& command, const InlineSessionHooks& hooks) {
+    if (command.argv.empty()) return ERROR_FILE_NOT_FOUND;
+    std::string program;
+    if (!resolveProgram(command.argv[0], command.folder, searchPath(), program))
+        return ERROR_FILE_NOT_FOUND;
+    bool desktop = environment("DISPLAY") || environment("WAYLAND_DISPLAY");
+    std::string emulator;
+    bool desktopWithTerminal = desktop && findTerminalEmulator(command.folder, emulator);
+    switch (chooseSessionPlace(environment("KORVANEL_SESSION"), environment("TMUX") != nullptr,
+                               desktopWithTerminal)) {
+        case SessionPlace::Tmux: return runInTmux(command, program);
+        case SessionPlace::Window: return runInWindow(command, program);
+        case SessionPlace::Inline: break;
+    }
+    return runInline(command, program, hooks);
+}

@@ -1,0 +1,42 @@
+// Runs a host program as a session of its own beside the file manager.
+//
+// Inside tmux it gets a new tmux window in the foreground; in a graphical
+// desktop a new terminal window; otherwise it runs in this terminal while the
+// file manager's screen is put aside, and the screen comes back when it ends.
+// KORVANEL_SESSION ("tmux", "window", "inline") chooses instead.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+enum class SessionPlace { Tmux, Window, Inline };
+
+// The place for a session: the setting when it names one, else tmux when the
+// program runs inside tmux, a new window when there is a desktop with a
+// terminal emulator, and this terminal otherwise.
+SessionPlace chooseSessionPlace(const char* setting, bool insideTmux, bool desktopWithTerminal);
+
+// What the backend does around a session that runs in its own terminal.
+struct InlineSessionHooks {
+    void (*putScreenAside)();
+    void (*bringScreenBack)();
+};
+
+// Starts the command; 0, or an error number (2 when the program is not found,
+// 3 when its folder is missing, 5 when it may not be run).
+USHORT runHostCommand(const HostCommand& command, const InlineSessionHooks& hooks);
+
+// The program file that name stands for: a path (relative to folder) or a name
+// looked up in the directories of searchPath. False when there is none.
+bool resolveProgram(const std::string& name, const std::string& folder, const std::string& searchPath,
+                    std::string& resolved);
+
+// The text in single quotes for a POSIX shell, any byte allowed.
+std::string shellQuoted(const std::string& text);
+
+// The arguments that make a terminal emulator run a program: the emulator's
+// own options before the program's arguments.
+std::vector<std::string> terminalEmulatorArguments(const std::string& emulator,
+                                                   const std::string& folder);

@@ -1,0 +1,171 @@
+// Sessions on the host: where they run, how the program is found, and that
+// names reach the program as they are.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/terminal/terminal_session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TerminalSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "korvanel-session-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        saveVariable("KORVANEL_SESSION");
+        saveVariable("TMUX");
+        saveVariable("PATH");
+    }
+    void TearDown() override {
+        for (auto& [name, value] : saved_) {
+            if (value.first)
+                setenv(name.c_str(), value.second.c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        fs::remove_all(root_);
+    }
+
+    void saveVariable(const std::string& name) {
+        const char* value = getenv(name.c_str());
+        saved_[name] = {value != nullptr, value ? value : ""};
+    }
+
+    std::string makeScript(const std::string& relative, const std::string& body, mode_t mode = 0755) {
+        fs::path path = fs::path(root_) / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "#!/bin/sh\n" << body;
+        chmod(path.c_str(), mode);
+        return path.string();
+    }
+
+    std::string read(const std::string& relative) {
+        std::ifstream in(fs::path(root_) / relative);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::string root_;
+    std::map<std::string, std::pair<bool, std::string>> saved_;
+};
+
+int asideCalls = 0, backCalls = 0;
+void countAside() { ++asideCalls; }
+void countBack() { ++backCalls; }
+const InlineSessionHooks COUNTING_HOOKS{countAside, countBack};
+
+TEST(TerminalSessionPlace, SettingFirstThenTmuxThenDesktopThenInline) {
+    struct Case {
+        const char* setting;
+        bool tmux;
+        bool desktop;
+        SessionPlace place;
+    };
+    const Case cases[] = {
+        {nullptr, true, true, SessionPlace::Tmux},       {nullptr, false, true, SessionPlace::Window},
+        {nullptr, false, false, SessionPlace::Inline},   {"inline", true, true, SessionPlace::Inline},
+        {"window", true, false, SessionPlace::Window},   {"tmux", false, false, SessionPlace::Tmux},
+        {"something", false, true, SessionPlace::Window}, {"", true, false, SessionPlace::Tmux},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "(unset)");
+        EXPECT_EQ(chooseSessionPlace(c.setting, c.tmux, c.desktop), c.place);
+    }
+}
+
+TEST(TerminalSessionQuoting, AnyTextSurvivesTheShell) {
+    EXPECT_EQ(shellQuoted("plain"), "'plain'");
+    EXPECT_EQ(shellQuoted("it's $(here)"), "'it'\\''s $(here)'");
+    EXPECT_EQ(shellQuoted(""), "''");
+}
+
+TEST(TerminalSessionEmulators, EachIsToldToRunTheProgramInTheFolder) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(terminalEmulatorArguments("/usr/bin/xterm", "/home/a b"), V{"-e"});
+    EXPECT_EQ(terminalEmulatorArguments("/usr/bin/gnome-terminal", "/home/a b"),
+              (V{"--working-directory=/home/a b", "--"}));
+    EXPECT_EQ(terminalEmulatorArguments("/opt/wezterm", "/w"), (V{"start", "--cwd", "/w", "--"}));
+    EXPECT_EQ(terminalEmulatorArguments("/usr/local/bin/my-term", "/w"), V{"-e"});
+}
+
+TEST_F(TerminalSessionTest, ProgramsAreFoundByPathOrOnTheSearchPath) {
+    std::string tool = makeScript("bin/tool", "exit 0\n");
+    makeScript("bin/plain-file", "exit 0\n", 0644);
+    makeScript("work/local", "exit 0\n");
+    std::string found;
+    std::string path = "/nonexistent:" + root_ + "/bin";
+    EXPECT_TRUE(resolveProgram("tool", root_, path, found));
+    EXPECT_EQ(found, tool);
+    EXPECT_FALSE(resolveProgram("plain-file", root_, path, found));  // not executable
+    EXPECT_FALSE(resolveProgram("missing", root_, path, found));
+    EXPECT_FALSE(resolveProgram("", root_, path, found));
+    EXPECT_TRUE(resolveProgram("./local", root_ + "/work", path, found));
+    EXPECT_EQ(found, root_ + "/work/./local");
+    EXPECT_TRUE(resolveProgram(tool, "/", "", found));
+    // A relative directory of the search path is taken in the session's folder.
+    EXPECT_TRUE(resolveProgram("local", root_ + "/work", "work-not-here:.", found));
+}
+
+TEST_F(TerminalSessionTest, InlineSessionRunsInItsFolderWithArgumentsAsTheyAre) {
+    makeScript("bin/record", "pwd > \"$HOME_OF_TEST/out\"; for a in \"$@\"; do echo \"[$a]\"; done >> \"$HOME_OF_TEST/out\"\n");
+    fs::create_directories(fs::path(root_) / "work dir");
+    setenv("KORVANEL_SESSION", "inline", 1);
+    setenv("HOME_OF_TEST", root_.c_str(), 1);
+    setenv("PATH", (root_ + "/bin").c_str(), 1);
+    HostCommand command;
+    command.argv = {"record", "two words", "it's $(touch x) `y` *", ""};
+    command.folder = root_ + "/work dir";
+    asideCalls = backCalls = 0;
+    EXPECT_EQ(runHostCommand(command, COUNTING_HOOKS), 0);
+    unsetenv("HOME_OF_TEST");
+    EXPECT_EQ(read("out"), root_ + "/work dir\n[two words]\n[it's $(touch x) `y` *]\n[]\n");
+    EXPECT_FALSE(fs::exists(fs::path(root_) / "work dir" / "x"));
+    EXPECT_EQ(asideCalls, 1);
+    EXPECT_EQ(backCalls, 1);
+}
+
+TEST_F(TerminalSessionTest, ProgramsThatCannotStartGiveErrorNumbers) {
+    makeScript("bin/tool", "exit 0\n");
+    makeScript("bin/broken", "exit 0\n");
+    // An interpreter that does not exist: the program is found but cannot start.
+    std::ofstream(fs::path(root_) / "bin/broken") << "#!" << root_ << "/no-such-interpreter\n";
+    setenv("KORVANEL_SESSION", "inline", 1);
+    setenv("PATH", (root_ + "/bin").c_str(), 1);
+    struct Case {
+        const char* what;
+        std::string program;
+        std::string folder;
+        USHORT error;
+    };
+    const Case cases[] = {
+        {"not on the search path", "missing", root_, 2},
+        {"folder gone", "tool", root_ + "/gone", 3},
+        {"interpreter missing", "broken", root_, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostCommand command;
+        command.argv = {c.program};
+        command.folder = c.folder;
+        asideCalls = backCalls = 0;
+        EXPECT_EQ(runHostCommand(command, COUNTING_HOOKS), c.error);
+        EXPECT_EQ(asideCalls, backCalls);  // the screen always comes back
+    }
+    HostCommand empty;
+    empty.folder = root_;
+    EXPECT_EQ(runHostCommand(empty, COUNTING_HOOKS), 2);
+}
+
+}  // namespace
