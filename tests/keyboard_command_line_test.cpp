@@ -115,7 +115,10 @@ TEST_F(CommandLineTest, HistoryRecallGoesBackThroughTheSlotsAndForwardAgain) {
     const std::string a = "cd sub";
     const std::string b = "Cd \\";
     const std::vector<std::vector<Step>> sequences = {
-        {{HISTORY_BACK, b, 1}, {HISTORY_BACK, a, 0}, {HISTORY_BACK, "", 19}, {HISTORY_FORWARD, "", 0},
+        {{HISTORY_BACK, b, 1},
+         {HISTORY_BACK, a, 0},
+         {HISTORY_BACK, "", 19},
+         {HISTORY_FORWARD, "", 0},
          {HISTORY_FORWARD, a, 1}},
         {{HISTORY_BACK, b, 1}, {HISTORY_FORWARD, b, 2}, {HISTORY_FORWARD, "", 3}},
     };
@@ -142,7 +145,8 @@ TEST_F(CommandLineTest, HistoryRecallGoesBackThroughTheSlotsAndForwardAgain) {
 TEST_F(CommandLineTest, TheRingWrapsAfterTwentyLines) {
     makeDir("c/sub");
     showPanels();
-    for (int i = 1; i <= 21; ++i) run("cd " + std::string(i % 2 ? "sub" : "\\") + std::string(i, ' '));
+    for (int i = 1; i <= 21; ++i)
+        run("cd " + std::string(i % 2 ? "sub" : "\\") + std::string(i, ' '));
     EXPECT_EQ(state.history.historyIndex, 1);
     // Trailing blanks are not stored, so slots 1 and 0 hold the last two lines.
     EXPECT_EQ(std::string(state.history.historySlots[1]), "cd sub");

@@ -64,6 +64,25 @@ TEST_F(RunLineTest, ExitInAnyCaseEndsTheProgramWithCodeZeroAndRedrawsNothing) {
     }
 }
 
+TEST_F(RunLineTest, TheRunningProgramGoesOnAfterALineAndEndsOnExit) {
+    makeFile("settings.ini");
+    makeFile("c/readme.txt");
+    runKorvanel({root() + "/settings.ini"});
+    ASSERT_TRUE(tb::programRunning());
+    ASSERT_EQ(row(24), "[C:\\]" + std::string(75, ' '));
+    tb::pushText("Echo Readme.txt\r");
+    tb::resume();
+    ASSERT_TRUE(tb::programRunning());
+    ASSERT_EQ(tb::sessions().size(), 1u);
+    EXPECT_EQ(tb::sessions()[0].pgmInputs, "/C Echo Readme.txt & pause");
+    EXPECT_EQ(row(24), "[C:\\]" + std::string(75, ' '));
+    tb::pushText("EXIT now\r");
+    tb::resume();
+    EXPECT_FALSE(tb::programRunning());
+    EXPECT_EQ(tb::exitCode(), std::optional<USHORT>(0));
+    EXPECT_EQ(row(24), "[C:\\]EXIT now" + std::string(67, ' ')) << "the last screen stays";
+}
+
 TEST_F(RunLineTest, OtherLinesRunInTheirOwnLetterCaseWithAPauseAfter) {
     makeFile("c/Readme.TXT");
     struct Case {

@@ -40,7 +40,9 @@ protected:
         tb::pushKey('\r', 0x1C);
         tb::startProgram([] { pollKeyboard(); });
     }
-    static bool messageShows(const std::string& text) { return row(11).find(text) != std::string::npos; }
+    static bool messageShows(const std::string& text) {
+        return row(11).find(text) != std::string::npos;
+    }
 
 private:
     std::string viewer_;
@@ -92,10 +94,8 @@ TEST_F(OpenEntryTest, ProgramAndCommandFilesRunThroughTheirCommandInterpreter) {
         std::string program;
     };
     const Case cases[] = {
-        {"PROG.EXE", "prog.exe", "cmd.exe"},
-        {"TOOL.CMD", "tool.cmd", "cmd.exe"},
-        {"GAME.COM", "game.com", "command.com"},
-        {"SETUP.BAT", "setup.bat", "command.com"},
+        {"PROG.EXE", "prog.exe", "cmd.exe"},     {"TOOL.CMD", "tool.cmd", "cmd.exe"},
+        {"GAME.COM", "game.com", "command.com"}, {"SETUP.BAT", "setup.bat", "command.com"},
         {"run.exe", "run.exe", "cmd.exe"},
     };
     for (const Case& c : cases) makeFile("c/" + c.hostName);
@@ -176,7 +176,8 @@ TEST_F(OpenEntryTest, AHostNameFullOfShellCharactersReachesTheProgramAsOneName) 
         entryFileName(&panel.entries[i], name);
         std::string shown = name;
         if (shown.find('~') == std::string::npos) continue;
-        (shown.size() > 4 && shown.substr(shown.size() - 4) == ".exe" ? programIndex : viewerIndex) = int(i);
+        (shown.size() > 4 && shown.substr(shown.size() - 4) == ".exe" ? programIndex
+                                                                      : viewerIndex) = int(i);
     }
     ASSERT_GE(viewerIndex, 0);
     ASSERT_GE(programIndex, 0);
@@ -237,8 +238,8 @@ TEST_F(OpenEntryTest, AFailedStartIsReportedAndNothingElseChanges) {
         SCOPED_TRACE(c.what);
         tb::install();
         if (c.missingViewer) {
-            std::snprintf(state.settings.openCommand, sizeof state.settings.openCommand, "%s/bin/none",
-                          root().c_str());
+            std::snprintf(state.settings.openCommand, sizeof state.settings.openCommand,
+                          "%s/bin/none", root().c_str());
         } else {
             tb::injectFault("DosStartSession", 1, 8);
         }
@@ -276,7 +277,8 @@ TEST_F(OpenEntryTest, AClickOnThePanelThatIsNotActiveOpensInThatPanelsDirectory)
     EXPECT_EQ(state.activeSide, RIGHT_PANEL);
     EXPECT_EQ(state.cursorRow, toolRow);
     EXPECT_EQ(state.cursorColumn, 50);
-    EXPECT_EQ(attributes(toolRow), listAttributes(state.colours.panelColour, state.colours.cursorColour));
+    EXPECT_EQ(attributes(toolRow),
+              listAttributes(state.colours.panelColour, state.colours.cursorColour));
     EXPECT_EQ(attributes(3), listAttributes(state.colours.panelColour, state.colours.panelColour))
         << "the bar left the left panel";
     EXPECT_EQ(row(24).substr(0, 8), "[C:\\SUB]");
