@@ -104,6 +104,30 @@ TEST_F(CommandLineTest, RightStopsOnTheLastColumnAndTypingBeepsFromColumn78) {
     EXPECT_EQ(row(24), "[C:\\]" + text + "y  ");
 }
 
+TEST_F(CommandLineTest, APromptReachingColumn79LeavesNoRoomForTyping) {
+    // C:\ and eight names of eight characters and one of two: a path of 77.
+    std::string folder = "c/aaaaaaa1/aaaaaaa2/aaaaaaa3/aaaaaaa4/aaaaaaa5/aaaaaaa6/aaaaaaa7/aaaaaaa8/zz";
+    makeFile(folder + "/inner.txt");
+    configureDrives("C=" + driveC(), root() + "/" + folder);
+    showPanels();
+    ASSERT_EQ(promptLength(), 79u);
+    EXPECT_EQ(cursorColumn(), 79);
+    type("x");
+    EXPECT_EQ(tb::beeps().size(), 1u);
+    EXPECT_EQ(textArea(), " ");
+    press(RIGHT);
+    press(LEFT);
+    press(BACKSPACE);
+    EXPECT_EQ(cursorColumn(), 79);
+    press(ESC);
+    EXPECT_EQ(textArea(), " ");
+    EXPECT_EQ(row(24).substr(0, 5), "[C:\\A");
+    // Enter right after the prompt still opens the entry under the bar: the parent.
+    press(ENTER);
+    EXPECT_EQ(std::string(activePanel().path).size(), 74u);
+    EXPECT_EQ(promptLength(), 76u);
+}
+
 TEST_F(CommandLineTest, HistoryRecallGoesBackThroughTheSlotsAndForwardAgain) {
     makeDir("c/sub");
     struct Step {

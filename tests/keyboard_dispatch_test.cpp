@@ -71,8 +71,11 @@ TEST_F(KeyboardDispatchTest, TabSwitchesPanelsKeepingTheTypedTextAndABarRowWithA
     EXPECT_EQ(attributes(7), listAttributes(state.colours.panelColour, state.colours.panelColour));
     EXPECT_EQ(attributes(4), listAttributes(state.colours.panelColour, state.colours.cursorColour));
 
-    // Back on the left the bar keeps row 4, which holds an entry there.
+    // Back on the left the bar keeps row 4, which holds an entry there; the
+    // panel is not listed again.
+    makeFile("c/later.txt");
     press('\t', 0x0F);
+    EXPECT_EQ(state.panels[LEFT_PANEL].entryCount, 6);
     EXPECT_EQ(state.cursorRow, 4);
     EXPECT_EQ(row(24), "[C:\\]abc" + std::string(72, ' '));
     EXPECT_EQ(attributes(4), listAttributes(state.colours.cursorColour, state.colours.panelColour));
