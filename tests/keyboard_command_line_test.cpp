@@ -106,7 +106,9 @@ TEST_F(CommandLineTest, RightStopsOnTheLastColumnAndTypingBeepsFromColumn78) {
 
 TEST_F(CommandLineTest, APromptReachingColumn79LeavesNoRoomForTyping) {
     // C:\ and eight names of eight characters and one of two: a path of 77.
-    std::string folder = "c/aaaaaaa1/aaaaaaa2/aaaaaaa3/aaaaaaa4/aaaaaaa5/aaaaaaa6/aaaaaaa7/aaaaaaa8/zz";
+    std::string folder = "c";
+    for (int i = 1; i <= 8; ++i) folder += "/aaaaaaa" + std::to_string(i);
+    folder += "/zz";
     makeFile(folder + "/inner.txt");
     configureDrives("C=" + driveC(), root() + "/" + folder);
     showPanels();
