@@ -117,6 +117,10 @@ void walkNames(const ParsedPath& parsed, size_t count, bool noLinks, ResolvedPat
         }
         int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (noLinks ? O_NOFOLLOW : 0);
         Fd fd(openat(parent, found.hostName.c_str(), flags));
+        if (!fd.valid() && errno == EACCES) {
+            // A folder that may be passed through but not read, as chdir allows.
+            fd.reset(openat(parent, found.hostName.c_str(), (flags & ~O_RDONLY) | O_PATH));
+        }
         if (!fd.valid()) {
             int error = errno;
             result.error = error == ENOENT ? USHORT(ERROR_PATH_NOT_FOUND) : errorFromErrno(error);
