@@ -81,6 +81,9 @@ void leaveModes() {
     kittyPushed = 0;
     writeBytes(fd, leaveSequence, leaveLength);
     if (haveSavedModes) tcsetattr(fd, TCSADRAIN, &savedModes);
+    // Answers to our queries that were not read yet must not reach the shell
+    // or the program that gets the terminal next.
+    tcflush(fd, TCIFLUSH);
 }
 
 void wake() {
