@@ -81,12 +81,14 @@ TEST(TerminalEndToEnd, SigtermRestoresTheTerminalForTheShell) {
     ASSERT_GT(program, 0) << t.screen();
     ASSERT_EQ(kill(program, SIGTERM), 0);
 
-    ASSERT_TRUE(t.waitUntil([&] { return t.paneFormat("#{mouse_any_flag}#{keypad_flag}") == "00"; }))
-        << t.paneFormat("#{mouse_any_flag}#{mouse_sgr_flag}#{keypad_flag}");
+    ASSERT_TRUE(t.waitUntil([&] {
+        return t.paneFormat("#{mouse_any_flag}#{keypad_flag}") == "00";
+    })) << t.paneFormat("#{mouse_any_flag}#{mouse_sgr_flag}#{keypad_flag}");
     EXPECT_EQ(t.paneFormat("#{mouse_sgr_flag}#{cursor_flag}"), "01");
     termios settings{};
     ASSERT_TRUE(t.waitUntil([&] {
-        return paneTerminalSettings(t, settings) && (settings.c_lflag & ECHO) && (settings.c_lflag & ICANON);
+        return paneTerminalSettings(t, settings) && (settings.c_lflag & ECHO) &&
+               (settings.c_lflag & ICANON);
     })) << "echo and line input not back";
 
     // Echo and line input work: the typed line shows, and the shell runs it on Enter.
@@ -105,10 +107,12 @@ TEST(TerminalEndToEnd, CrashSignalRestoresTheTerminalAndStillKillsTheProgram) {
     int program = startProgramFromShell(t);
     ASSERT_GT(program, 0) << t.screen();
     ASSERT_EQ(kill(program, SIGSEGV), 0);
-    ASSERT_TRUE(t.waitUntil([&] { return t.paneFormat("#{mouse_any_flag}#{keypad_flag}") == "00"; }));
+    ASSERT_TRUE(
+        t.waitUntil([&] { return t.paneFormat("#{mouse_any_flag}#{keypad_flag}") == "00"; }));
     termios settings{};
     ASSERT_TRUE(t.waitUntil([&] {
-        return paneTerminalSettings(t, settings) && (settings.c_lflag & ECHO) && (settings.c_lflag & ICANON);
+        return paneTerminalSettings(t, settings) && (settings.c_lflag & ECHO) &&
+               (settings.c_lflag & ICANON);
     }));
     // The shell reports how the program ended: by the signal, not a normal exit.
     t.typeText("echo status=$?");

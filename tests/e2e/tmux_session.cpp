@@ -79,11 +79,25 @@ std::string TmuxSession::tmux(const std::vector<std::string>& arguments, int* st
 }
 
 bool TmuxSession::start(const std::vector<std::string>& argv, unsigned width, unsigned height) {
-    std::vector<std::string> args = {"new-session", "-d", "-s", "main", "-x", std::to_string(width),
-                                     "-y", std::to_string(height), "--", "env", "-u", "ENV",
-                                     "-u", "TMUX_PANE", "HOME=" + folder_ + "/home",
-                                     "KORVANEL_DRIVES=C=" + driveFolder(), "TERM=tmux-256color",
-                                     "KORVANEL_SESSION=tmux", "PS1=$ "};
+    std::vector<std::string> args = {"new-session",
+                                     "-d",
+                                     "-s",
+                                     "main",
+                                     "-x",
+                                     std::to_string(width),
+                                     "-y",
+                                     std::to_string(height),
+                                     "--",
+                                     "env",
+                                     "-u",
+                                     "ENV",
+                                     "-u",
+                                     "TMUX_PANE",
+                                     "HOME=" + folder_ + "/home",
+                                     "KORVANEL_DRIVES=C=" + driveFolder(),
+                                     "TERM=tmux-256color",
+                                     "KORVANEL_SESSION=tmux",
+                                     "PS1=$ "};
     args.insert(args.end(), argv.begin(), argv.end());
     int status = -1;
     tmux(args, &status);  // not captured: started_ is still false
@@ -107,7 +121,9 @@ void TmuxSession::sendKeys(const std::vector<std::string>& keys) {
     tmux(args);
 }
 
-void TmuxSession::typeText(const std::string& text) { tmux({"send-keys", "-t", "main", "-l", text}); }
+void TmuxSession::typeText(const std::string& text) {
+    tmux({"send-keys", "-t", "main", "-l", text});
+}
 
 void TmuxSession::sendBytes(const std::string& bytes) {
     std::vector<std::string> args = {"send-keys", "-t", "main", "-H"};
@@ -125,7 +141,8 @@ void TmuxSession::sendMouse(unsigned button, unsigned row, unsigned col, bool re
 }
 
 void TmuxSession::resize(unsigned width, unsigned height) {
-    tmux({"resize-window", "-t", "main", "-x", std::to_string(width), "-y", std::to_string(height)});
+    tmux(
+        {"resize-window", "-t", "main", "-x", std::to_string(width), "-y", std::to_string(height)});
 }
 
 std::string TmuxSession::screen(bool escapes) {
@@ -155,12 +172,14 @@ int TmuxSession::panePid() {
 int TmuxSession::childOfPane() {
     int pid = panePid();
     if (pid <= 0) return -1;
-    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                           "/children");
     int child = -1;
     return children >> child ? child : -1;
 }
 
-bool TmuxSession::waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
+bool TmuxSession::waitUntil(const std::function<bool()>& condition,
+                            std::chrono::milliseconds deadline) {
     auto end = std::chrono::steady_clock::now() + deadline;
     for (;;) {
         if (condition()) return true;
