@@ -49,8 +49,12 @@ void showCommandText() {
     setTextCursor(column <= LAST_COLUMN ? column : LAST_COLUMN);
 }
 
-int16_t nextHistoryIndex(int16_t index) { return int16_t(index == HISTORY_SLOTS - 1 ? 0 : index + 1); }
-int16_t previousHistoryIndex(int16_t index) { return int16_t(index == 0 ? HISTORY_SLOTS - 1 : index - 1); }
+int16_t nextHistoryIndex(int16_t index) {
+    return int16_t(index == HISTORY_SLOTS - 1 ? 0 : index + 1);
+}
+int16_t previousHistoryIndex(int16_t index) {
+    return int16_t(index == 0 ? HISTORY_SLOTS - 1 : index - 1);
+}
 
 void storeInHistory(const char* text) {
     CommandHistory& history = state.history;
@@ -124,7 +128,9 @@ void runCommandLine() {
 
 }  // namespace
 
-uint16_t promptLength() { return uint16_t(strnlen(line().commandPrompt, sizeof line().commandPrompt)); }
+uint16_t promptLength() {
+    return uint16_t(strnlen(line().commandPrompt, sizeof line().commandPrompt));
+}
 
 void readTextCursor() { VioGetCurPos(&line().textCursorRow, &line().textCursorColumn, 0); }
 
@@ -135,7 +141,8 @@ void clearTextArea() {
 }
 
 void moveTextCursorLeft() {
-    if (line().textCursorColumn > promptLength()) setTextCursor(uint16_t(line().textCursorColumn - 1));
+    if (line().textCursorColumn > promptLength())
+        setTextCursor(uint16_t(line().textCursorColumn - 1));
 }
 
 void moveTextCursorRight() {

@@ -50,7 +50,8 @@ void switchPanel() {
     activatePanel(side);
     state.cursorColumn = side == RIGHT_PANEL ? 41 : 1;
     uint16_t bottom = state.panels[side].bottomIndex;
-    if (state.cursorRow - FIRST_LIST_ROW >= bottom) state.cursorRow = uint16_t(bottom + FIRST_LIST_ROW);
+    if (state.cursorRow - FIRST_LIST_ROW >= bottom)
+        state.cursorRow = uint16_t(bottom + FIRST_LIST_ROW);
     drawCursorHighlighted(state.cursorRow, state.cursorColumn);
 }
 
@@ -99,8 +100,8 @@ const KeyRule BAR_KEYS[] = {
 const KeyRule OTHER_KEYS[] = {
     {0x09, ANY, ANY, switchPanel, 1},
     {ANY, 0x52, 0x52, toggleTagAndMoveDown, 1},
-    {ANY, 0x3B, 0x44, runFunctionKey, 0},  // F1 to F10
-    {ANY, 0x85, 0x86, runFunctionKey, 0},  // F11, F12
+    {ANY, 0x3B, 0x44, runFunctionKey, 0},     // F1 to F10
+    {ANY, 0x85, 0x86, runFunctionKey, 0},     // F11, F12
     {ANY, 0x68, 0x71, runUserCommandKey, 0},  // Alt+F1 to Alt+F10
     {ANY, 0x8B, 0x8C, runUserCommandKey, 0},  // Alt+F11, Alt+F12
     {0x1B, ANY, ANY, clearTextArea, 1},

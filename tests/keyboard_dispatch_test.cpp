@@ -21,13 +21,13 @@ TEST_F(KeyboardDispatchTest, GreyUpAndDownMoveTheBarAndScrollAtTheEdges) {
         unsigned topIndex;
     };
     const Step steps[] = {
-        {SCAN_UP, 1, 3, 0},     // at the top of the list nothing moves
-        {SCAN_DOWN, 1, 4, 0},   //
-        {SCAN_DOWN, 17, 21, 0}, // onto the last list row
-        {SCAN_DOWN, 6, 21, 6},  // six scrolls show entries 6 to 24
-        {SCAN_DOWN, 1, 21, 6},  // the last entry: nothing more
-        {SCAN_UP, 18, 3, 6},    //
-        {SCAN_UP, 2, 3, 4},     // scrolling back, bar kept on row 3
+        {SCAN_UP, 1, 3, 0},      // at the top of the list nothing moves
+        {SCAN_DOWN, 1, 4, 0},    //
+        {SCAN_DOWN, 17, 21, 0},  // onto the last list row
+        {SCAN_DOWN, 6, 21, 6},   // six scrolls show entries 6 to 24
+        {SCAN_DOWN, 1, 21, 6},   // the last entry: nothing more
+        {SCAN_UP, 18, 3, 6},     //
+        {SCAN_UP, 2, 3, 4},      // scrolling back, bar kept on row 3
     };
     for (const Step& step : steps) {
         for (unsigned i = 0; i < step.times; ++i) EXPECT_EQ(press(GREY, step.scan), 1);
@@ -71,8 +71,11 @@ TEST_F(KeyboardDispatchTest, TabSwitchesPanelsKeepingTheTypedTextAndABarRowWithA
     EXPECT_EQ(attributes(7), listAttributes(state.colours.panelColour, state.colours.panelColour));
     EXPECT_EQ(attributes(4), listAttributes(state.colours.panelColour, state.colours.cursorColour));
 
-    // Back on the left the bar keeps row 4, which holds an entry there.
+    // Back on the left the bar keeps row 4, which holds an entry there; the
+    // panel is not listed again.
+    makeFile("c/later.txt");
     press('\t', 0x0F);
+    EXPECT_EQ(state.panels[LEFT_PANEL].entryCount, 6);
     EXPECT_EQ(state.cursorRow, 4);
     EXPECT_EQ(row(24), "[C:\\]abc" + std::string(72, ' '));
     EXPECT_EQ(attributes(4), listAttributes(state.colours.cursorColour, state.colours.panelColour));
@@ -134,13 +137,9 @@ TEST_F(KeyboardDispatchTest, KeypadPlusTagsFilesAndOnRequestDirectoriesMinusUnta
         for (unsigned i = 0; i < 5; ++i) {
             EXPECT_EQ(entryIsTagged(&panel.entries[i]), c.tagged[i]) << i;
             count = int16_t(count + (c.tagged[i] ? 1 : 0));
-            BYTE colour = c.tagged[i] ? (FIRST_LIST_ROW + i == state.cursorRow
-                                             ? state.colours.taggedCursorColour
-                                             : state.colours.taggedColour)
-                                      : (FIRST_LIST_ROW + i == state.cursorRow
-                                             ? state.colours.cursorColour
-                                             : state.colours.panelColour);
-            EXPECT_EQ(attributes(FIRST_LIST_ROW + i), listAttributes(colour, state.colours.panelColour))
+            BYTE colour = lineColour(c.tagged[i], FIRST_LIST_ROW + i == state.cursorRow);
+            EXPECT_EQ(attributes(FIRST_LIST_ROW + i),
+                      listAttributes(colour, state.colours.panelColour))
                 << "row " << FIRST_LIST_ROW + i;
         }
         EXPECT_EQ(panel.taggedCount, count);
@@ -149,10 +148,36 @@ TEST_F(KeyboardDispatchTest, KeypadPlusTagsFilesAndOnRequestDirectoriesMinusUnta
         EXPECT_EQ(panel.taggedCount, 0);
         for (unsigned i = 0; i < 5; ++i) {
             EXPECT_FALSE(entryIsTagged(&panel.entries[i])) << i;
-            BYTE colour = FIRST_LIST_ROW + i == state.cursorRow ? state.colours.cursorColour
-                                                                : state.colours.panelColour;
-            EXPECT_EQ(attributes(FIRST_LIST_ROW + i), listAttributes(colour, state.colours.panelColour));
+            BYTE colour = lineColour(false, FIRST_LIST_ROW + i == state.cursorRow);
+            EXPECT_EQ(attributes(FIRST_LIST_ROW + i),
+                      listAttributes(colour, state.colours.panelColour));
         }
+    }
+}
+
+TEST_F(KeyboardDispatchTest, FunctionKeysRunTheMenuCommandsAndAltFunctionKeysTheUserCommands) {
+    makeFile("c/readme.txt");
+    showPanels();
+    // F11 is Type: the name under the bar goes into the command line.
+    EXPECT_EQ(press(0x00, 0x85), 0);
+    EXPECT_EQ(textArea(), areaWith("readme.txt"));
+    // F2 is Update: a file made since the listing shows.
+    makeFile("c/later.txt");
+    EXPECT_EQ(press(0x00, 0x3C), 0);
+    EXPECT_GE(indexOf(LEFT_PANEL, "later.txt"), 0);
+
+    const UCHAR altScans[12] = {0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D,
+                                0x6E, 0x6F, 0x70, 0x71, 0x8B, 0x8C};
+    for (unsigned i = 0; i < 12; ++i)
+        std::snprintf(state.settings.userCommands[i], sizeof state.settings.userCommands[i],
+                      "run%u %%s", i + 1);
+    barOnto("readme.txt");
+    for (unsigned i = 0; i < 12; ++i) {
+        SCOPED_TRACE("Alt+F" + std::to_string(i + 1));
+        EXPECT_EQ(press(0x00, altScans[i]), 0);
+        ASSERT_EQ(tb::sessions().size(), i + 1);
+        EXPECT_EQ(tb::sessions()[i].pgmName, "cmd.exe");
+        EXPECT_EQ(tb::sessions()[i].pgmInputs, "/C run" + std::to_string(i + 1) + " readme.txt");
     }
 }
 
@@ -167,17 +192,22 @@ TEST_F(KeyboardDispatchTest, KeysWithoutAnActionHereChangeNothing) {
         UCHAR chScan;
     };
     const Case cases[] = {
-        {"grey Home", GREY, SCAN_HOME},           {"grey End", GREY, SCAN_END},
-        {"grey Page Up", GREY, SCAN_PAGE_UP},     {"grey Page Down", GREY, SCAN_PAGE_DOWN},
-        {"keypad Home", 0x00, SCAN_HOME},         {"keypad Page Down", 0x00, SCAN_PAGE_DOWN},
-        {"Alt+A", 0x00, 0x1E},                    {"Shift+Tab", 0x00, 0x0F},
+        {"grey Home", GREY, SCAN_HOME},
+        {"grey End", GREY, SCAN_END},
+        {"grey Page Up", GREY, SCAN_PAGE_UP},
+        {"grey Page Down", GREY, SCAN_PAGE_DOWN},
+        {"keypad Home", 0x00, SCAN_HOME},
+        {"keypad Page Down", 0x00, SCAN_PAGE_DOWN},
+        {"Alt+A", 0x00, 0x1E},
+        {"Shift+Tab", 0x00, 0x0F},
     };
     std::vector<std::string> before;
     for (unsigned r = 0; r < SCREEN_ROWS; ++r) before.push_back(row(r) + attributes(r));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(press(c.chChar, c.chScan), 1);
-        for (unsigned r = 0; r < SCREEN_ROWS; ++r) EXPECT_EQ(row(r) + attributes(r), before[r]) << r;
+        for (unsigned r = 0; r < SCREEN_ROWS; ++r)
+            EXPECT_EQ(row(r) + attributes(r), before[r]) << r;
         EXPECT_EQ(cursorColumn(), 7);
         EXPECT_EQ(state.cursorRow, 3);
         EXPECT_EQ(state.activeSide, LEFT_PANEL);

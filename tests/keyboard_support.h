@@ -52,7 +52,9 @@ protected:
         for (char c : text) press(UCHAR(c));
     }
 
-    static unsigned promptLength() { return unsigned(std::strlen(state.commandLine.commandPrompt)); }
+    static unsigned promptLength() {
+        return unsigned(std::strlen(state.commandLine.commandPrompt));
+    }
     // The cells of the text area, from the end of the prompt to column 79.
     static std::string textArea() {
         unsigned p = promptLength();
@@ -91,12 +93,19 @@ protected:
         ASSERT_EQ(state.cursorRow, FIRST_LIST_ROW + unsigned(index));
     }
 
+    // The colour of an entry line, by its tag and whether the bar is on it.
+    static BYTE lineColour(bool tagged, bool underBar) {
+        const ColourScheme& c = state.colours;
+        if (tagged) return underBar ? c.taggedCursorColour : c.taggedColour;
+        return underBar ? c.cursorColour : c.panelColour;
+    }
     // Attributes of a list row with the entry text of the left and right panel
     // in the given colours, the frame columns in panelColour.
     static std::string listAttributes(BYTE left, BYTE right) {
         BYTE frame = state.colours.panelColour;
-        return tb::attributeRun(frame, 1) + tb::attributeRun(left, 38) + tb::attributeRun(frame, 2) +
-               tb::attributeRun(right, 38) + tb::attributeRun(frame, 1);
+        return tb::attributeRun(frame, 1) + tb::attributeRun(left, 38) +
+               tb::attributeRun(frame, 2) + tb::attributeRun(right, 38) +
+               tb::attributeRun(frame, 1);
     }
 };
 

@@ -1,10 +1,10 @@
 // The terminal's key decoder: byte strings and the PC keys they stand for.
+#include "platform/terminal/terminal_keys.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "platform/terminal/terminal_keys.h"
 
 namespace {
 
@@ -42,35 +42,58 @@ void expectOneKey(const KeyCase& c, TerminalFlavour flavour = TerminalFlavour::S
 }
 
 const KeyCase FUNCTION_KEYS[] = {
-    {"F1 xterm", "\x1bOP", 0, 0x3B},         {"F2 xterm", "\x1bOQ", 0, 0x3C},
-    {"F3 xterm", "\x1bOR", 0, 0x3D},         {"F4 xterm", "\x1bOS", 0, 0x3E},
-    {"F1 rxvt", "\x1b[11~", 0, 0x3B},        {"F4 rxvt", "\x1b[14~", 0, 0x3E},
-    {"F1 kitty", "\x1b[P", 0, 0x3B},         {"F1 console", "\x1b[[A", 0, 0x3B},
-    {"F5 console", "\x1b[[E", 0, 0x3F},      {"F5", "\x1b[15~", 0, 0x3F},
-    {"F6", "\x1b[17~", 0, 0x40},             {"F7", "\x1b[18~", 0, 0x41},
-    {"F8", "\x1b[19~", 0, 0x42},             {"F9", "\x1b[20~", 0, 0x43},
-    {"F10", "\x1b[21~", 0, 0x44},            {"F11", "\x1b[23~", 0, 0x85},
-    {"F12", "\x1b[24~", 0, 0x86},            {"Alt+F1", "\x1b[1;3P", 0, 0x68},
-    {"Alt+F2", "\x1b[1;3Q", 0, 0x69},        {"Alt+F3", "\x1b[1;3R", 0, 0x6A},
-    {"Alt+F4", "\x1b[1;3S", 0, 0x6B},        {"Alt+F5", "\x1b[15;3~", 0, 0x6C},
-    {"Alt+F10", "\x1b[21;3~", 0, 0x71},      {"Alt+F11", "\x1b[23;3~", 0, 0x8B},
-    {"Alt+F12", "\x1b[24;3~", 0, 0x8C},      {"Alt+F1 old xterm", "\x1bO3P", 0, 0x68},
+    {"F1 xterm", "\x1bOP", 0, 0x3B},
+    {"F2 xterm", "\x1bOQ", 0, 0x3C},
+    {"F3 xterm", "\x1bOR", 0, 0x3D},
+    {"F4 xterm", "\x1bOS", 0, 0x3E},
+    {"F1 rxvt", "\x1b[11~", 0, 0x3B},
+    {"F4 rxvt", "\x1b[14~", 0, 0x3E},
+    {"F1 kitty", "\x1b[P", 0, 0x3B},
+    {"F1 console", "\x1b[[A", 0, 0x3B},
+    {"F5 console", "\x1b[[E", 0, 0x3F},
+    {"F5", "\x1b[15~", 0, 0x3F},
+    {"F6", "\x1b[17~", 0, 0x40},
+    {"F7", "\x1b[18~", 0, 0x41},
+    {"F8", "\x1b[19~", 0, 0x42},
+    {"F9", "\x1b[20~", 0, 0x43},
+    {"F10", "\x1b[21~", 0, 0x44},
+    {"F11", "\x1b[23~", 0, 0x85},
+    {"F12", "\x1b[24~", 0, 0x86},
+    {"Alt+F1", "\x1b[1;3P", 0, 0x68},
+    {"Alt+F2", "\x1b[1;3Q", 0, 0x69},
+    {"Alt+F3", "\x1b[1;3R", 0, 0x6A},
+    {"Alt+F4", "\x1b[1;3S", 0, 0x6B},
+    {"Alt+F5", "\x1b[15;3~", 0, 0x6C},
+    {"Alt+F10", "\x1b[21;3~", 0, 0x71},
+    {"Alt+F11", "\x1b[23;3~", 0, 0x8B},
+    {"Alt+F12", "\x1b[24;3~", 0, 0x8C},
+    {"Alt+F1 old xterm", "\x1bO3P", 0, 0x68},
     {"Alt+F1 as Esc prefix", "\x1b\x1bOP", 0, 0x68},
     {"Alt+F12 as Esc prefix", "\x1b\x1b[24~", 0, 0x8C},
-    {"Meta+F5 xterm", "\x1b[15;9~", 0, 0x6C}, {"Shift+F1", "\x1b[1;2P", 0, 0x54},
+    {"Meta+F5 xterm", "\x1b[15;9~", 0, 0x6C},
+    {"Shift+F1", "\x1b[1;2P", 0, 0x54},
     {"Ctrl+F12", "\x1b[24;5~", 0, 0x8A},
 };
 
 const KeyCase CURSOR_KEYS[] = {
-    {"Up", "\x1b[A", 0xE0, 0x48},            {"Down", "\x1b[B", 0xE0, 0x50},
-    {"Right", "\x1b[C", 0xE0, 0x4D},         {"Left", "\x1b[D", 0xE0, 0x4B},
-    {"Up application", "\x1bOA", 0xE0, 0x48}, {"Down application", "\x1bOB", 0xE0, 0x50},
-    {"Home", "\x1b[H", 0xE0, 0x47},          {"End", "\x1b[F", 0xE0, 0x4F},
-    {"Home application", "\x1bOH", 0xE0, 0x47}, {"End application", "\x1bOF", 0xE0, 0x4F},
-    {"Home tmux", "\x1b[1~", 0xE0, 0x47},    {"End tmux", "\x1b[4~", 0xE0, 0x4F},
-    {"Home rxvt", "\x1b[7~", 0xE0, 0x47},    {"End rxvt", "\x1b[8~", 0xE0, 0x4F},
-    {"Insert", "\x1b[2~", 0xE0, 0x52},       {"Delete", "\x1b[3~", 0xE0, 0x53},
-    {"Page Up", "\x1b[5~", 0xE0, 0x49},      {"Page Down", "\x1b[6~", 0xE0, 0x51},
+    {"Up", "\x1b[A", 0xE0, 0x48},
+    {"Down", "\x1b[B", 0xE0, 0x50},
+    {"Right", "\x1b[C", 0xE0, 0x4D},
+    {"Left", "\x1b[D", 0xE0, 0x4B},
+    {"Up application", "\x1bOA", 0xE0, 0x48},
+    {"Down application", "\x1bOB", 0xE0, 0x50},
+    {"Home", "\x1b[H", 0xE0, 0x47},
+    {"End", "\x1b[F", 0xE0, 0x4F},
+    {"Home application", "\x1bOH", 0xE0, 0x47},
+    {"End application", "\x1bOF", 0xE0, 0x4F},
+    {"Home tmux", "\x1b[1~", 0xE0, 0x47},
+    {"End tmux", "\x1b[4~", 0xE0, 0x4F},
+    {"Home rxvt", "\x1b[7~", 0xE0, 0x47},
+    {"End rxvt", "\x1b[8~", 0xE0, 0x4F},
+    {"Insert", "\x1b[2~", 0xE0, 0x52},
+    {"Delete", "\x1b[3~", 0xE0, 0x53},
+    {"Page Up", "\x1b[5~", 0xE0, 0x49},
+    {"Page Down", "\x1b[6~", 0xE0, 0x51},
     {"Shift+Up stays Up", "\x1b[1;2A", 0xE0, 0x48},
     {"Ctrl+Left stays Left", "\x1b[1;5D", 0xE0, 0x4B},
     {"Ctrl+Delete stays Delete", "\x1b[3;5~", 0xE0, 0x53},
@@ -79,53 +102,78 @@ const KeyCase CURSOR_KEYS[] = {
 
 // The second keys of the keypad's history keys and of tag all / untag all.
 const KeyCase SECOND_KEYS[] = {
-    {"Ctrl+Up", "\x1b[1;5A", 0, 0x48},       {"Ctrl+Down", "\x1b[1;5B", 0, 0x50},
-    {"Alt+Up", "\x1b[1;3A", 0, 0x48},        {"Alt+Down", "\x1b[1;3B", 0, 0x50},
+    {"Ctrl+Up", "\x1b[1;5A", 0, 0x48},
+    {"Ctrl+Down", "\x1b[1;5B", 0, 0x50},
+    {"Alt+Up", "\x1b[1;3A", 0, 0x48},
+    {"Alt+Down", "\x1b[1;3B", 0, 0x50},
     {"Alt+Up as Esc prefix", "\x1b\x1b[A", 0, 0x48},
-    {"rxvt Ctrl+Up", "\x1bOa", 0, 0x48},     {"rxvt Ctrl+Down", "\x1bOb", 0, 0x50},
-    {"Ctrl+P", "\x10", 0, 0x48},             {"Ctrl+N", "\x0e", 0, 0x50},
-    {"Alt+=", "\x1b=", 0, 0x4E},             {"Alt+-", "\x1b-", 0, 0x4A},
+    {"rxvt Ctrl+Up", "\x1bOa", 0, 0x48},
+    {"rxvt Ctrl+Down", "\x1bOb", 0, 0x50},
+    {"Ctrl+P", "\x10", 0, 0x48},
+    {"Ctrl+N", "\x0e", 0, 0x50},
+    {"Alt+=", "\x1b=", 0, 0x4E},
+    {"Alt+-", "\x1b-", 0, 0x4A},
 };
 
 const KeyCase KEYPAD_KEYS[] = {
-    {"keypad plus", "\x1bOk", '+', 0x4E},    {"keypad minus", "\x1bOm", '-', 0x4A},
-    {"keypad star", "\x1bOj", '*', 0x37},    {"keypad slash", "\x1bOo", '/', 0xE0},
-    {"keypad Enter", "\x1bOM", '\r', 0xE0},  {"keypad point", "\x1bOn", '.', 0x53},
+    {"keypad plus", "\x1bOk", '+', 0x4E},
+    {"keypad minus", "\x1bOm", '-', 0x4A},
+    {"keypad star", "\x1bOj", '*', 0x37},
+    {"keypad slash", "\x1bOo", '/', 0xE0},
+    {"keypad Enter", "\x1bOM", '\r', 0xE0},
+    {"keypad point", "\x1bOn", '.', 0x53},
     {"keypad 0 acts as Insert", "\x1bOp", '0', 0x52},
-    {"keypad 1", "\x1bOq", '1', 0x4F},       {"keypad 2", "\x1bOr", '2', 0x50},
-    {"keypad 4", "\x1bOt", '4', 0x4B},       {"keypad 5", "\x1bOu", '5', 0x4C},
-    {"keypad 8", "\x1bOx", '8', 0x48},       {"keypad 9", "\x1bOy", '9', 0x49},
+    {"keypad 1", "\x1bOq", '1', 0x4F},
+    {"keypad 2", "\x1bOr", '2', 0x50},
+    {"keypad 4", "\x1bOt", '4', 0x4B},
+    {"keypad 5", "\x1bOu", '5', 0x4C},
+    {"keypad 8", "\x1bOx", '8', 0x48},
+    {"keypad 9", "\x1bOy", '9', 0x49},
     {"Alt+keypad plus", "\x1b\x1bOk", 0, 0x4E},
 };
 
 const KeyCase LINUX_CONSOLE_KEYPAD[] = {
-    {"keypad plus", "\x1bOl", '+', 0x4E},    {"keypad minus", "\x1bOS", '-', 0x4A},
-    {"keypad star", "\x1bOR", '*', 0x37},    {"keypad slash", "\x1bOQ", '/', 0xE0},
-    {"keypad 7", "\x1bOw", '7', 0x47},       {"F1 stays F1", "\x1b[[A", 0, 0x3B},
+    {"keypad plus", "\x1bOl", '+', 0x4E}, {"keypad minus", "\x1bOS", '-', 0x4A},
+    {"keypad star", "\x1bOR", '*', 0x37}, {"keypad slash", "\x1bOQ", '/', 0xE0},
+    {"keypad 7", "\x1bOw", '7', 0x47},    {"F1 stays F1", "\x1b[[A", 0, 0x3B},
 };
 
 const KeyCase KITTY_KEYS[] = {
-    {"Esc", "\x1b[27u", 0x1B, 0x01},         {"KP_0 as Insert", "\x1b[57399u", '0', 0x52},
-    {"KP_ADD", "\x1b[57413u", '+', 0x4E},    {"KP_SUBTRACT", "\x1b[57412u", '-', 0x4A},
-    {"KP_ENTER", "\x1b[57414u", '\r', 0xE0}, {"KP_UP is history back", "\x1b[57419u", 0, 0x48},
+    {"Esc", "\x1b[27u", 0x1B, 0x01},
+    {"KP_0 as Insert", "\x1b[57399u", '0', 0x52},
+    {"KP_ADD", "\x1b[57413u", '+', 0x4E},
+    {"KP_SUBTRACT", "\x1b[57412u", '-', 0x4A},
+    {"KP_ENTER", "\x1b[57414u", '\r', 0xE0},
+    {"KP_UP is history back", "\x1b[57419u", 0, 0x48},
     {"KP_DOWN is history forward", "\x1b[57420u", 0, 0x50},
-    {"KP_INSERT", "\x1b[57425u", 0, 0x52},   {"KP_5 with NumLock", "\x1b[57404;129u", '5', 0x4C},
-    {"Ctrl+P", "\x1b[112;5u", 0, 0x48},      {"Ctrl+N", "\x1b[110;5u", 0, 0x50},
-    {"Alt+=", "\x1b[61;3u", 0, 0x4E},        {"Alt+-", "\x1b[45;3u", 0, 0x4A},
+    {"KP_INSERT", "\x1b[57425u", 0, 0x52},
+    {"KP_5 with NumLock", "\x1b[57404;129u", '5', 0x4C},
+    {"Ctrl+P", "\x1b[112;5u", 0, 0x48},
+    {"Ctrl+N", "\x1b[110;5u", 0, 0x50},
+    {"Alt+=", "\x1b[61;3u", 0, 0x4E},
+    {"Alt+-", "\x1b[45;3u", 0, 0x4A},
     {"Ctrl+H is Backspace", "\x1b[104;5u", '\b', 0x0E},
-    {"Ctrl+A", "\x1b[97;5u", 0x01, 0},       {"Enter", "\x1b[13u", '\r', 0x1C},
-    {"Backspace", "\x1b[127u", '\b', 0x0E},  {"Shift+Tab", "\x1b[9;2u", 0, 0x0F},
+    {"Ctrl+A", "\x1b[97;5u", 0x01, 0},
+    {"Enter", "\x1b[13u", '\r', 0x1C},
+    {"Backspace", "\x1b[127u", '\b', 0x0E},
+    {"Shift+Tab", "\x1b[9;2u", 0, 0x0F},
     {"a letter with CapsLock", "\x1b[97;65u", 'a', 0},
     {"Alt+F1", "\x1b[1;3P", 0, 0x68},
 };
 
 const KeyCase PLAIN_KEYS[] = {
-    {"Enter", "\r", '\r', 0x1C},             {"line feed as Enter", "\n", '\r', 0x1C},
-    {"Tab", "\t", '\t', 0x0F},               {"Backspace DEL", "\x7f", '\b', 0x0E},
-    {"Backspace BS", "\x08", '\b', 0x0E},    {"letter", "a", 'a', 0},
-    {"blank", " ", ' ', 0},                  {"Ctrl+A", "\x01", 0x01, 0},
-    {"e acute", "\xc3\xa9", 0x82, 0},        {"pound sign", "\xc2\xa3", 0x9C, 0},
-    {"box drawing", "\xe2\x95\x94", 0xC9, 0}, {"Shift+Tab", "\x1b[Z", 0, 0x0F},
+    {"Enter", "\r", '\r', 0x1C},
+    {"line feed as Enter", "\n", '\r', 0x1C},
+    {"Tab", "\t", '\t', 0x0F},
+    {"Backspace DEL", "\x7f", '\b', 0x0E},
+    {"Backspace BS", "\x08", '\b', 0x0E},
+    {"letter", "a", 'a', 0},
+    {"blank", " ", ' ', 0},
+    {"Ctrl+A", "\x01", 0x01, 0},
+    {"e acute", "\xc3\xa9", 0x82, 0},
+    {"pound sign", "\xc2\xa3", 0x9C, 0},
+    {"box drawing", "\xe2\x95\x94", 0xC9, 0},
+    {"Shift+Tab", "\x1b[Z", 0, 0x0F},
 };
 
 TEST(TerminalKeys, FunctionKeysInTheirSeveralForms) {
@@ -191,12 +239,14 @@ TEST(TerminalKeys, KittyFlagsAnswer) {
 }
 
 TEST(TerminalKeys, EveryPrefixOfASequenceWaitsForTheRest) {
-    const std::string sequences[] = {"\x1b[24;3~", "\x1bOk", "\x1b[[A", "\x1b[57413u",
+    const std::string sequences[] = {"\x1b[24;3~",   "\x1bOk",     "\x1b[[A",     "\x1b[57413u",
                                      "\xe2\x95\x94", "\x1b\x1b[A", "\x1b[<0;5;3M"};
     for (const std::string& s : sequences) {
         for (size_t cut = 1; cut < s.size(); ++cut) {
-            SCOPED_TRACE(testing::Message() << "sequence of " << s.size() << " bytes cut at " << cut);
-            InputToken first = decodeTerminalInput(s.substr(0, cut), TerminalFlavour::Standard, false);
+            SCOPED_TRACE(testing::Message()
+                         << "sequence of " << s.size() << " bytes cut at " << cut);
+            InputToken first =
+                decodeTerminalInput(s.substr(0, cut), TerminalFlavour::Standard, false);
             EXPECT_EQ(first.kind, InputKind::Incomplete);
             // The second piece arrives: the buffer now holds the whole sequence.
             InputToken whole = decodeTerminalInput(s, TerminalFlavour::Standard, false);
@@ -207,7 +257,8 @@ TEST(TerminalKeys, EveryPrefixOfASequenceWaitsForTheRest) {
 }
 
 TEST(TerminalKeys, LoneEscIsTheEscKeyOnceNothingFollows) {
-    EXPECT_EQ(decodeTerminalInput("\x1b", TerminalFlavour::Standard, false).kind, InputKind::Incomplete);
+    EXPECT_EQ(decodeTerminalInput("\x1b", TerminalFlavour::Standard, false).kind,
+              InputKind::Incomplete);
     InputToken esc = decodeTerminalInput("\x1b", TerminalFlavour::Standard, true);
     ASSERT_EQ(esc.kind, InputKind::Key);
     EXPECT_EQ(esc.key.chChar, 0x1B);
@@ -229,7 +280,7 @@ TEST(TerminalKeys, LoneEscIsTheEscKeyOnceNothingFollows) {
 
 TEST(TerminalKeys, ABurstOfKeysDecodesInOrder) {
     std::vector<InputToken> tokens = decodeAll("ab\x1b[B\x1bOk\r\xc3\xa9\x1b[1;3P");
-    const std::pair<UCHAR, UCHAR> expected[] = {{'a', 0},  {'b', 0},    {0xE0, 0x50}, {'+', 0x4E},
+    const std::pair<UCHAR, UCHAR> expected[] = {{'a', 0},     {'b', 0},  {0xE0, 0x50}, {'+', 0x4E},
                                                 {'\r', 0x1C}, {0x82, 0}, {0, 0x68}};
     ASSERT_EQ(tokens.size(), std::size(expected));
     for (size_t i = 0; i < tokens.size(); ++i) {

@@ -77,10 +77,14 @@ TEST(TerminalMouse, ReportSplitAcrossReadsWaitsAndThenDecodes) {
 }
 
 TEST(TerminalMouse, ABurstOfReportsAndKeysKeepsItsOrder) {
-    const std::string burst = "\x1b[<35;2;4M\x1b[<35;3;4M" "x" "\x1b[<0;3;4M\x1b[<0;3;4m";
+    const std::string burst =
+        "\x1b[<35;2;4M\x1b[<35;3;4M"
+        "x"
+        "\x1b[<0;3;4M\x1b[<0;3;4m";
     std::vector<InputToken> tokens;
     for (size_t at = 0; at < burst.size();) {
-        InputToken t = decodeTerminalInput(std::string_view(burst).substr(at), TerminalFlavour::Standard, true);
+        InputToken t = decodeTerminalInput(std::string_view(burst).substr(at),
+                                           TerminalFlavour::Standard, true);
         ASSERT_NE(t.kind, InputKind::Incomplete);
         at += t.length;
         tokens.push_back(t);

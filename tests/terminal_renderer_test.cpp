@@ -1,10 +1,11 @@
 // The terminal renderer: what it sends for the cells, and how little for a change.
+#include "platform/terminal/terminal_renderer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/common/cp437.h"
-#include "platform/terminal/terminal_renderer.h"
 
 namespace {
 
@@ -105,7 +106,8 @@ TEST(TerminalRenderer, ColoursForTerminalsWithFewerColours) {
         {"bright foreground in 16 colours", 16, false, 0x0F, "\x1b[97m\x1b[40m"},
         {"bright background in 16 colours", 16, false, 0x90, "\x1b[30m\x1b[104m"},
         {"bright foreground in 8 colours is bold", 8, false, 0x0E, "\x1b[1m\x1b[33m\x1b[40m"},
-        {"bright background on the Linux console is blink", 8, true, 0xC0, "\x1b[5m\x1b[30m\x1b[41m"},
+        {"bright background on the Linux console is blink", 8, true, 0xC0,
+         "\x1b[5m\x1b[30m\x1b[41m"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

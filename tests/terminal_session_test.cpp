@@ -1,17 +1,17 @@
 // Sessions on the host: where they run, how the program is found, and that
 // names reach the program as they are.
+#include "platform/terminal/terminal_session.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <map>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
-
-#include "platform/terminal/terminal_session.h"
 
 namespace fs = std::filesystem;
 
@@ -42,7 +42,8 @@ protected:
         saved_[name] = {value != nullptr, value ? value : ""};
     }
 
-    std::string makeScript(const std::string& relative, const std::string& body, mode_t mode = 0755) {
+    std::string makeScript(const std::string& relative, const std::string& body,
+                           mode_t mode = 0755) {
         fs::path path = fs::path(root_) / relative;
         fs::create_directories(path.parent_path());
         std::ofstream(path) << "#!/bin/sh\n" << body;
@@ -74,10 +75,14 @@ TEST(TerminalSessionPlace, SettingFirstThenTmuxThenDesktopThenInline) {
         SessionPlace place;
     };
     const Case cases[] = {
-        {nullptr, true, true, SessionPlace::Tmux},       {nullptr, false, true, SessionPlace::Window},
-        {nullptr, false, false, SessionPlace::Inline},   {"inline", true, true, SessionPlace::Inline},
-        {"window", true, false, SessionPlace::Window},   {"tmux", false, false, SessionPlace::Tmux},
-        {"something", false, true, SessionPlace::Window}, {"", true, false, SessionPlace::Tmux},
+        {nullptr, true, true, SessionPlace::Tmux},
+        {nullptr, false, true, SessionPlace::Window},
+        {nullptr, false, false, SessionPlace::Inline},
+        {"inline", true, true, SessionPlace::Inline},
+        {"window", true, false, SessionPlace::Window},
+        {"tmux", false, false, SessionPlace::Tmux},
+        {"something", false, true, SessionPlace::Window},
+        {"", true, false, SessionPlace::Tmux},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting ? c.setting : "(unset)");
@@ -119,7 +124,9 @@ TEST_F(TerminalSessionTest, ProgramsAreFoundByPathOrOnTheSearchPath) {
 }
 
 TEST_F(TerminalSessionTest, InlineSessionRunsInItsFolderWithArgumentsAsTheyAre) {
-    makeScript("bin/record", "pwd > \"$HOME_OF_TEST/out\"; for a in \"$@\"; do echo \"[$a]\"; done >> \"$HOME_OF_TEST/out\"\n");
+    makeScript("bin/record",
+               "pwd > \"$HOME_OF_TEST/out\"; for a in \"$@\"; do echo \"[$a]\"; done >> "
+               "\"$HOME_OF_TEST/out\"\n");
     fs::create_directories(fs::path(root_) / "work dir");
     setenv("KORVANEL_SESSION", "inline", 1);
     setenv("HOME_OF_TEST", root_.c_str(), 1);

@@ -223,8 +223,8 @@ void writeStdout(const char* text, size_t length) { writeStandardOutput(text, le
 void flush() { flushScreen(); }
 
 const PlatformBackend TERMINAL = {
-    "terminal",  readKey, waitForInput, openMouse,   readMouse,   sleepFor, clockMilliseconds,
-    beep,        startSession, writeStdout, exitProcess, flush,   nullptr,
+    "terminal", readKey,      waitForInput, openMouse,   readMouse, sleepFor, clockMilliseconds,
+    beep,       startSession, writeStdout,  exitProcess, flush,     nullptr,
 };
 
 void setProgramPathFromProcess() {
@@ -243,11 +243,13 @@ void setUpTerminal() {
     const char* name = std::getenv("TERM");
     term.flavour = flavourForTerminal(name);
     bool described = loadTerminfo(terminalFd());
-    term.renderer.emplace(described ? capabilitiesFromTerminfo(term.flavour == TerminalFlavour::LinuxConsole)
-                                    : ansiCapabilities());
+    term.renderer.emplace(
+        described ? capabilitiesFromTerminfo(term.flavour == TerminalFlavour::LinuxConsole)
+                  : ansiCapabilities());
     term.mouseReportable = !terminfoString("kmous").empty();
     std::string keypadOn = terminfoString("smkx"), keypadOff = terminfoString("rmkx");
-    setKeypadSequences(keypadOn.empty() ? "\x1b=" : keypadOn, keypadOff.empty() ? "\x1b>" : keypadOff);
+    setKeypadSequences(keypadOn.empty() ? "\x1b=" : keypadOn,
+                       keypadOff.empty() ? "\x1b>" : keypadOff);
     std::string bell = terminfoString("bel");
     if (!bell.empty()) term.bell = bell;
     installTerminalSignalHandlers();
@@ -261,7 +263,8 @@ void installTerminalBackend() {
     setProgramPathFromProcess();
     USHORT drives = hostfsConfigureFromEnvironment();
     if (drives != NO_ERROR) {
-        std::fprintf(stderr, "korvanel: KORVANEL_DRIVES cannot be used (error %u)\n", unsigned(drives));
+        std::fprintf(stderr, "korvanel: KORVANEL_DRIVES cannot be used (error %u)\n",
+                     unsigned(drives));
         std::exit(1);
     }
     setUpTerminal();

@@ -42,8 +42,8 @@ enum class Named {
     F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
 };
 
-const UCHAR GREY_SCANS[] = {SCAN_UP,     SCAN_DOWN,   SCAN_RIGHT,     SCAN_LEFT,
-                            SCAN_HOME,   SCAN_END,    SCAN_INSERT,    SCAN_DELETE,
+const UCHAR GREY_SCANS[] = {SCAN_UP,      SCAN_DOWN,      SCAN_RIGHT,      SCAN_LEFT,
+                            SCAN_HOME,    SCAN_END,       SCAN_INSERT,     SCAN_DELETE,
                             SCAN_PAGE_UP, SCAN_PAGE_DOWN, SCAN_KEYPAD_FIVE};
 
 // Function-key scan codes, F1 to F12, plain and with each modifier.
@@ -61,11 +61,11 @@ struct TildeCode {
     Named key;
 };
 const TildeCode TILDE_CODES[] = {
-    {1, Named::Home},    {2, Named::Insert},  {3, Named::Delete}, {4, Named::End},
-    {5, Named::PageUp},  {6, Named::PageDown}, {7, Named::Home},  {8, Named::End},
-    {11, Named::F1},     {12, Named::F2},     {13, Named::F3},    {14, Named::F4},
-    {15, Named::F5},     {17, Named::F6},     {18, Named::F7},    {19, Named::F8},
-    {20, Named::F9},     {21, Named::F10},    {23, Named::F11},   {24, Named::F12},
+    {1, Named::Home},   {2, Named::Insert},   {3, Named::Delete}, {4, Named::End},
+    {5, Named::PageUp}, {6, Named::PageDown}, {7, Named::Home},   {8, Named::End},
+    {11, Named::F1},    {12, Named::F2},      {13, Named::F3},    {14, Named::F4},
+    {15, Named::F5},    {17, Named::F6},      {18, Named::F7},    {19, Named::F8},
+    {20, Named::F9},    {21, Named::F10},     {23, Named::F11},   {24, Named::F12},
 };
 
 // Final letters shared by "\e[..x" and "\eO..x".
@@ -75,7 +75,7 @@ struct LetterCode {
 };
 const LetterCode LETTER_CODES[] = {
     {'A', Named::Up},   {'B', Named::Down}, {'C', Named::Right}, {'D', Named::Left},
-    {'H', Named::Home}, {'F', Named::End},  {'E', Named::Begin},  {'P', Named::F1},
+    {'H', Named::Home}, {'F', Named::End},  {'E', Named::Begin}, {'P', Named::F1},
     {'Q', Named::F2},   {'R', Named::F3},   {'S', Named::F4},
 };
 
@@ -86,31 +86,50 @@ struct KeypadCode {
     UCHAR scan;
 };
 const KeypadCode KEYPAD_CODES[] = {
-    {'j', '*', SCAN_KEYPAD_STAR}, {'k', '+', SCAN_KEYPAD_PLUS},  {'l', '+', SCAN_KEYPAD_PLUS},
-    {'m', '-', SCAN_KEYPAD_MINUS}, {'n', '.', SCAN_DELETE},      {'o', '/', SCAN_ENHANCED},
+    {'j', '*', SCAN_KEYPAD_STAR}, {'k', '+', SCAN_KEYPAD_PLUS},
+    {'l', '+', SCAN_KEYPAD_PLUS}, {'m', '-', SCAN_KEYPAD_MINUS},
+    {'n', '.', SCAN_DELETE},      {'o', '/', SCAN_ENHANCED},
     {'M', '\r', SCAN_ENHANCED},   {'X', '=', 0},
 };
 // The Linux console's own keypad letters, which xterm uses for F1 to F4.
 const KeypadCode LINUX_KEYPAD_CODES[] = {
-    {'Q', '/', SCAN_ENHANCED}, {'R', '*', SCAN_KEYPAD_STAR}, {'S', '-', SCAN_KEYPAD_MINUS},
+    {'Q', '/', SCAN_ENHANCED},
+    {'R', '*', SCAN_KEYPAD_STAR},
+    {'S', '-', SCAN_KEYPAD_MINUS},
 };
 
 // The kitty keyboard protocol's keypad keys, from KP_0 (57399) on.
 constexpr unsigned KITTY_KEYPAD_FIRST = 57399;
 const KeypadCode KITTY_KEYPAD[] = {
-    {0, '0', 0x52},  {0, '1', 0x4F},  {0, '2', 0x50},  {0, '3', 0x51},  {0, '4', 0x4B},
-    {0, '5', 0x4C},  {0, '6', 0x4D},  {0, '7', 0x47},  {0, '8', 0x48},  {0, '9', 0x49},
-    {0, '.', SCAN_DELETE},             // KP_DECIMAL
-    {0, '/', SCAN_ENHANCED},           // KP_DIVIDE
-    {0, '*', SCAN_KEYPAD_STAR},        // KP_MULTIPLY
-    {0, '-', SCAN_KEYPAD_MINUS},       // KP_SUBTRACT
-    {0, '+', SCAN_KEYPAD_PLUS},        // KP_ADD
-    {0, '\r', SCAN_ENHANCED},          // KP_ENTER
-    {0, '=', 0},                       // KP_EQUAL
-    {0, ',', 0},                       // KP_SEPARATOR
-    {0, 0, SCAN_LEFT},  {0, 0, SCAN_RIGHT}, {0, 0, SCAN_UP},  {0, 0, SCAN_DOWN},
-    {0, 0, SCAN_PAGE_UP}, {0, 0, SCAN_PAGE_DOWN}, {0, 0, SCAN_HOME}, {0, 0, SCAN_END},
-    {0, 0, SCAN_INSERT}, {0, 0, SCAN_DELETE}, {0, 0, SCAN_KEYPAD_FIVE},
+    {0, '0', 0x52},
+    {0, '1', 0x4F},
+    {0, '2', 0x50},
+    {0, '3', 0x51},
+    {0, '4', 0x4B},
+    {0, '5', 0x4C},
+    {0, '6', 0x4D},
+    {0, '7', 0x47},
+    {0, '8', 0x48},
+    {0, '9', 0x49},
+    {0, '.', SCAN_DELETE},        // KP_DECIMAL
+    {0, '/', SCAN_ENHANCED},      // KP_DIVIDE
+    {0, '*', SCAN_KEYPAD_STAR},   // KP_MULTIPLY
+    {0, '-', SCAN_KEYPAD_MINUS},  // KP_SUBTRACT
+    {0, '+', SCAN_KEYPAD_PLUS},   // KP_ADD
+    {0, '\r', SCAN_ENHANCED},     // KP_ENTER
+    {0, '=', 0},                  // KP_EQUAL
+    {0, ',', 0},                  // KP_SEPARATOR
+    {0, 0, SCAN_LEFT},
+    {0, 0, SCAN_RIGHT},
+    {0, 0, SCAN_UP},
+    {0, 0, SCAN_DOWN},
+    {0, 0, SCAN_PAGE_UP},
+    {0, 0, SCAN_PAGE_DOWN},
+    {0, 0, SCAN_HOME},
+    {0, 0, SCAN_END},
+    {0, 0, SCAN_INSERT},
+    {0, 0, SCAN_DELETE},
+    {0, 0, SCAN_KEYPAD_FIVE},
 };
 constexpr unsigned KITTY_PRIVATE_FIRST = 57344;  // the protocol's own key numbers
 
@@ -175,15 +194,23 @@ InputToken namedKey(Named named, Modifiers m, size_t length) {
 InputToken singleByte(UCHAR byte, size_t length) {
     switch (byte) {
         case 0x7F:
-        case 0x08: return key('\b', SCAN_BACKSPACE, length);
+        case 0x08:
+            return key('\b', SCAN_BACKSPACE, length);
         case '\r':
-        case '\n': return key('\r', SCAN_ENTER, length);
-        case '\t': return key('\t', SCAN_TAB, length);
-        case 0x10: return historyBack(length);     // Ctrl+P
-        case 0x0E: return historyForward(length);  // Ctrl+N
-        case ESC: return key(ESC, SCAN_ESC, length);
-        case 0x00: return ignored(length);
-        default: return key(byte, 0, length);
+        case '\n':
+            return key('\r', SCAN_ENTER, length);
+        case '\t':
+            return key('\t', SCAN_TAB, length);
+        case 0x10:
+            return historyBack(length);  // Ctrl+P
+        case 0x0E:
+            return historyForward(length);  // Ctrl+N
+        case ESC:
+            return key(ESC, SCAN_ESC, length);
+        case 0x00:
+            return ignored(length);
+        default:
+            return key(byte, 0, length);
     }
 }
 
@@ -203,8 +230,10 @@ InputToken altCharacter(uint32_t codePoint, size_t length) {
 
 InputToken utf8Character(std::string_view bytes, bool atEnd) {
     UCHAR lead = UCHAR(bytes[0]);
-    size_t size = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    size_t size = lead >= 0xC2 && lead <= 0xDF   ? 2
+                  : lead >= 0xE0 && lead <= 0xEF ? 3
+                  : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                 : 0;
     if (size == 0) return ignored(1);
     uint32_t codePoint = lead & (0x7F >> size);
     for (size_t i = 1; i < size; ++i) {
@@ -265,7 +294,8 @@ long parseControlSequence(std::string_view bytes, ControlSequence& sequence) {
         } else if (isFinalByte(c)) {
             sequence.final = char(c);
             sequence.fields = anyField ? field + 1 : 0;
-            if (sequence.fields > ControlSequence::FIELDS) sequence.fields = ControlSequence::FIELDS;
+            if (sequence.fields > ControlSequence::FIELDS)
+                sequence.fields = ControlSequence::FIELDS;
             return long(i + 1);
         } else {
             return -long(i);  // a control byte inside: the sequence was cut off
@@ -291,14 +321,18 @@ InputToken kittyKey(const ControlSequence& s, size_t length) {
     if (code >= KITTY_KEYPAD_FIRST && code < keypadLast) return kittyKeypadKey(code, m, length);
     if (code >= KITTY_PRIVATE_FIRST) return ignored(length);
     switch (code) {
-        case 27: return key(ESC, SCAN_ESC, length);
-        case 13: return m.ctrl || m.alt ? ignored(length) : key('\r', SCAN_ENTER, length);
+        case 27:
+            return key(ESC, SCAN_ESC, length);
+        case 13:
+            return m.ctrl || m.alt ? ignored(length) : key('\r', SCAN_ENTER, length);
         case 9:
             if (m.ctrl || m.alt) return ignored(length);
             return m.shift ? key(0, SCAN_TAB, length) : key('\t', SCAN_TAB, length);
         case 127:
-        case 8: return m.ctrl || m.alt ? ignored(length) : key('\b', SCAN_BACKSPACE, length);
-        default: break;
+        case 8:
+            return m.ctrl || m.alt ? ignored(length) : key('\b', SCAN_BACKSPACE, length);
+        default:
+            break;
     }
     if (code < 0x20) return ignored(length);
     if (m.alt) return m.ctrl ? ignored(length) : altCharacter(code, length);
@@ -395,8 +429,8 @@ InputToken singleShift(std::string_view bytes, TerminalFlavour flavour, bool atE
     bool found = false;
     if (flavour == TerminalFlavour::LinuxConsole) {
         if (final == 'P') return ignored(length);  // NumLock in application mode
-        InputToken t = keypadKey(LINUX_KEYPAD_CODES, std::size(LINUX_KEYPAD_CODES), final, length,
-                                 &found);
+        InputToken t =
+            keypadKey(LINUX_KEYPAD_CODES, std::size(LINUX_KEYPAD_CODES), final, length, &found);
         if (found) return t;
     }
     if (final >= 'p' && final <= 'y') {

@@ -81,6 +81,9 @@ void leaveModes() {
     kittyPushed = 0;
     writeBytes(fd, leaveSequence, leaveLength);
     if (haveSavedModes) tcsetattr(fd, TCSADRAIN, &savedModes);
+    // Answers to our queries that were not read yet must not reach the shell
+    // or the program that gets the terminal next.
+    tcflush(fd, TCIFLUSH);
 }
 
 void wake() {
@@ -115,7 +118,7 @@ void onContinue(int) {
 void onStop(int);
 
 void install(int signalNumber, void (*handler)(int), int flags) {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = flags;
@@ -207,7 +210,8 @@ void writeStandardOutput(const char* text, size_t length) {
 }
 
 void installTerminalSignalHandlers() {
-    if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
+    if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        wakePipe[0] = wakePipe[1] = -1;
     for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL})
         install(s, onTerminatingSignal, SA_RESETHAND | SA_NODEFER);
     install(SIGWINCH, onResize, SA_RESTART);

@@ -12,7 +12,8 @@ constexpr int LONGEST_GAP = 3;
 
 std::string ansiColour(int base, int brightBase, int colour) {
     char text[16];
-    std::snprintf(text, sizeof text, "\x1b[%dm", colour < 8 ? base + colour : brightBase + colour - 8);
+    std::snprintf(text, sizeof text, "\x1b[%dm",
+                  colour < 8 ? base + colour : brightBase + colour - 8);
     return text;
 }
 

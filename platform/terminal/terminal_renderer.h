@@ -18,7 +18,7 @@ struct TerminalCapabilities {
     std::string background;       // template: colour number
     std::string bold;
     std::string blink;
-    int colours = 16;                     // 8 or fewer: bright foregrounds are shown bold
+    int colours = 16;                      // 8 or fewer: bright foregrounds are shown bold
     bool brightBackgroundByBlink = false;  // the Linux console shows blink as a bright background
 };
 

@@ -57,12 +57,14 @@ const Emulator EMULATORS[] = {
 };
 
 // Variables that describe this shell or this pane, not the user's settings.
-const char* const NOT_PASSED[] = {"TMUX_PANE", "PWD", "OLDPWD", "IFS", "PPID", "UID", "EUID",
-                                  "SHELLOPTS", "BASHOPTS", "BASH_VERSINFO", "_"};
+const char* const NOT_PASSED[] = {"TMUX_PANE", "PWD",           "OLDPWD", "IFS",
+                                  "PPID",      "UID",           "EUID",   "SHELLOPTS",
+                                  "BASHOPTS",  "BASH_VERSINFO", "_"};
 
 bool isExecutableFile(const std::string& path) {
-    struct stat info{};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           access(path.c_str(), X_OK) == 0;
 }
 
 std::string baseName(const std::string& path) {
@@ -84,12 +86,16 @@ USHORT errorForErrno(int error, bool changingFolder) {
     if (changingFolder) return ERROR_PATH_NOT_FOUND;
     switch (error) {
         case ENOENT:
-        case ENOTDIR: return ERROR_FILE_NOT_FOUND;
+        case ENOTDIR:
+            return ERROR_FILE_NOT_FOUND;
         case EACCES:
-        case EPERM: return ERROR_ACCESS_DENIED;
+        case EPERM:
+            return ERROR_ACCESS_DENIED;
         case EMFILE:
-        case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-        default: return ERROR_GEN_FAILURE;
+        case ENFILE:
+            return ERROR_TOO_MANY_OPEN_FILES;
+        default:
+            return ERROR_GEN_FAILURE;
     }
 }
 
@@ -198,7 +204,8 @@ bool passedVariable(const char* entry, size_t nameLength) {
         if (!letter && !(i > 0 && c >= '0' && c <= '9')) return false;
     }
     for (const char* name : NOT_PASSED)
-        if (std::strlen(name) == nameLength && std::strncmp(entry, name, nameLength) == 0) return false;
+        if (std::strlen(name) == nameLength && std::strncmp(entry, name, nameLength) == 0)
+            return false;
     return std::strncmp(entry, "BASH_FUNC_", 10) != 0;
 }
 
@@ -234,8 +241,8 @@ std::string writeEnvironmentFile() {
 std::vector<std::string> scriptedCommand(const std::string& environmentFile, bool pause,
                                          const std::string& program,
                                          const std::vector<std::string>& argv) {
-    std::vector<std::string> out = {"/bin/sh", "-c", SESSION_SCRIPT, SCRIPT_NAME, environmentFile,
-                                    pause ? "1" : "0", program};
+    std::vector<std::string> out = {
+        "/bin/sh", "-c", SESSION_SCRIPT, SCRIPT_NAME, environmentFile, pause ? "1" : "0", program};
     out.insert(out.end(), argv.begin() + 1, argv.end());
     return out;
 }
@@ -245,7 +252,8 @@ USHORT runInTmux(const HostCommand& command, const std::string& program) {
     if (!resolveProgram("tmux", command.folder, searchPath(), tmux)) return ERROR_FILE_NOT_FOUND;
     std::string environmentFile = writeEnvironmentFile();
     std::vector<std::string> argv = {tmux, "new-window", "-c", command.folder, "--"};
-    for (const std::string& a : scriptedCommand(environmentFile, command.pauseAfter, program, command.argv))
+    for (const std::string& a :
+         scriptedCommand(environmentFile, command.pauseAfter, program, command.argv))
         argv.push_back(a);
     // tmux answers at once; the program in its window is not waited for.
     SpawnResult started = spawn(argv, command.folder, Attachment::Quiet);
@@ -267,9 +275,11 @@ USHORT runInWindow(const HostCommand& command, const std::string& program) {
     std::string emulator;
     if (!findTerminalEmulator(command.folder, emulator)) return ERROR_FILE_NOT_FOUND;
     std::vector<std::string> argv = {emulator};
-    for (const std::string& a : terminalEmulatorArguments(emulator, command.folder)) argv.push_back(a);
+    for (const std::string& a : terminalEmulatorArguments(emulator, command.folder))
+        argv.push_back(a);
     if (command.pauseAfter) {
-        for (const std::string& a : scriptedCommand("", true, program, command.argv)) argv.push_back(a);
+        for (const std::string& a : scriptedCommand("", true, program, command.argv))
+            argv.push_back(a);
     } else {
         argv.push_back(program);
         argv.insert(argv.end(), command.argv.begin() + 1, command.argv.end());
@@ -280,7 +290,8 @@ USHORT runInWindow(const HostCommand& command, const std::string& program) {
 // The file manager waits here, as the program owns the terminal; Ctrl+C and
 // Ctrl+\ are the program's, not ours.
 int waitIgnoringInterrupts(pid_t pid) {
-    struct sigaction ignore{}, oldInterrupt{}, oldQuit{};
+    struct sigaction ignore {
+    }, oldInterrupt{}, oldQuit{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &oldInterrupt);
@@ -381,9 +392,12 @@ USHORT runHostCommand(const HostCommand& command, const InlineSessionHooks& hook
     bool desktopWithTerminal = desktop && findTerminalEmulator(command.folder, emulator);
     switch (chooseSessionPlace(environment("KORVANEL_SESSION"), environment("TMUX") != nullptr,
                                desktopWithTerminal)) {
-        case SessionPlace::Tmux: return runInTmux(command, program);
-        case SessionPlace::Window: return runInWindow(command, program);
-        case SessionPlace::Inline: break;
+        case SessionPlace::Tmux:
+            return runInTmux(command, program);
+        case SessionPlace::Window:
+            return runInWindow(command, program);
+        case SessionPlace::Inline:
+            break;
     }
     return runInline(command, program, hooks);
 }

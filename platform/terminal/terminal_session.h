@@ -30,8 +30,8 @@ USHORT runHostCommand(const HostCommand& command, const InlineSessionHooks& hook
 
 // The program file that name stands for: a path (relative to folder) or a name
 // looked up in the directories of searchPath. False when there is none.
-bool resolveProgram(const std::string& name, const std::string& folder, const std::string& searchPath,
-                    std::string& resolved);
+bool resolveProgram(const std::string& name, const std::string& folder,
+                    const std::string& searchPath, std::string& resolved);
 
 // The text in single quotes for a POSIX shell, any byte allowed.
 std::string shellQuoted(const std::string& text);

@@ -1,0 +1,138 @@
+// The real program in a real terminal (a private tmux server): what the
+// terminal shows, and the state the terminal is left in.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "tmux_session.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const char SMALL_NOTICE[] = "Please make the terminal at least 80 x 25";
+
+// The program's modes are on: mouse reporting and the application keypad.
+bool programModesOn(TmuxSession& t) {
+    return t.paneFormat("#{mouse_any_flag}#{mouse_sgr_flag}#{keypad_flag}") == "111";
+}
+
+// The terminal settings of the pane's terminal, as the shell in it sees them.
+bool paneTerminalSettings(TmuxSession& t, termios& settings) {
+    std::string tty = t.paneFormat("#{pane_tty}");
+    int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    bool ok = tcgetattr(fd, &settings) == 0;
+    close(fd);
+    return ok;
+}
+
+// Starts the program from a shell in the pane and waits until it has set up the terminal.
+int startProgramFromShell(TmuxSession& t) {
+    if (!t.startShell() || !t.waitForText("$")) return -1;
+    t.typeText(KORVANEL_BINARY);
+    t.sendKeys({"Enter"});
+    if (!t.waitUntil([&] { return programModesOn(t); })) return -1;
+    return t.childOfPane();
+}
+
+TEST(TerminalEndToEnd, BannerShowsKorvanelInABoxFirst) {
+    TmuxSession t;
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(t.startProgram());
+    ASSERT_TRUE(t.waitForText("Korvanel", 2500ms)) << t.screen();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms);
+    // The name stands in a box: a frame line on either side of its row.
+    std::vector<std::string> rows = t.rows();
+    size_t row = 0;
+    while (row < rows.size() && rows[row].find("Korvanel") == std::string::npos) ++row;
+    ASSERT_LT(row, rows.size());
+    ASSERT_GT(row, 0u);
+    const std::string& line = rows[row];
+    size_t name = line.find("Korvanel");
+    auto hasFrameSide = [](const std::string& part) {
+        return part.find("\u2551") != std::string::npos || part.find("\u2502") != std::string::npos;
+    };
+    EXPECT_TRUE(hasFrameSide(line.substr(0, name))) << line;
+    EXPECT_TRUE(hasFrameSide(line.substr(name))) << line;
+    EXPECT_TRUE(rows[row - 1].find("\u2550") != std::string::npos ||
+                rows[row - 1].find("\u2500") != std::string::npos)
+        << rows[row - 1];
+}
+
+TEST(TerminalEndToEnd, WhileRunningTheTerminalReadsKeysRawWithMouseAndKeypadModes) {
+    TmuxSession t;
+    ASSERT_GT(startProgramFromShell(t), 0) << t.screen();
+    termios settings{};
+    ASSERT_TRUE(paneTerminalSettings(t, settings));
+    EXPECT_FALSE(settings.c_lflag & ECHO);
+    EXPECT_FALSE(settings.c_lflag & ICANON);
+    EXPECT_EQ(t.paneFormat("#{alternate_on}"), "0");  // the normal screen, so the last one stays
+}
+
+TEST(TerminalEndToEnd, SigtermRestoresTheTerminalForTheShell) {
+    TmuxSession t;
+    int program = startProgramFromShell(t);
+    ASSERT_GT(program, 0) << t.screen();
+    ASSERT_EQ(kill(program, SIGTERM), 0);
+
+    ASSERT_TRUE(t.waitUntil([&] {
+        return t.paneFormat("#{mouse_any_flag}#{keypad_flag}") == "00";
+    })) << t.paneFormat("#{mouse_any_flag}#{mouse_sgr_flag}#{keypad_flag}");
+    EXPECT_EQ(t.paneFormat("#{mouse_sgr_flag}#{cursor_flag}"), "01");
+    termios settings{};
+    ASSERT_TRUE(t.waitUntil([&] {
+        return paneTerminalSettings(t, settings) && (settings.c_lflag & ECHO) &&
+               (settings.c_lflag & ICANON);
+    })) << "echo and line input not back";
+
+    // Echo and line input work: the typed line shows, and the shell runs it on Enter.
+    t.typeText("echo ab\"\"cd");
+    ASSERT_TRUE(t.waitForText("echo ab\"\"cd")) << t.screen();
+    t.sendKeys({"Enter"});
+    EXPECT_TRUE(t.waitUntil([&] {
+        for (const std::string& row : t.rows())
+            if (trimmedRight(row) == "abcd") return true;
+        return false;
+    })) << t.screen();
+}
+
+TEST(TerminalEndToEnd, CrashSignalRestoresTheTerminalAndStillKillsTheProgram) {
+    TmuxSession t;
+    int program = startProgramFromShell(t);
+    ASSERT_GT(program, 0) << t.screen();
+    ASSERT_EQ(kill(program, SIGSEGV), 0);
+    ASSERT_TRUE(
+        t.waitUntil([&] { return t.paneFormat("#{mouse_any_flag}#{keypad_flag}") == "00"; }));
+    termios settings{};
+    ASSERT_TRUE(t.waitUntil([&] {
+        return paneTerminalSettings(t, settings) && (settings.c_lflag & ECHO) &&
+               (settings.c_lflag & ICANON);
+    }));
+    // The shell reports how the program ended: by the signal, not a normal exit.
+    t.typeText("echo status=$?");
+    t.sendKeys({"Enter"});
+    EXPECT_TRUE(t.waitForText("status=139")) << t.screen();
+}
+
+TEST(TerminalEndToEnd, SmallTerminalShowsANoticeUntilItIsLargeEnough) {
+    TmuxSession t;
+    ASSERT_TRUE(t.startProgram(60, 20));
+    ASSERT_TRUE(t.waitForText(SMALL_NOTICE)) << t.screen();
+    std::vector<std::string> rows = t.rows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].rfind(SMALL_NOTICE, 0), 0u) << rows[0];
+    for (size_t r = 1; r < rows.size(); ++r) EXPECT_EQ(trimmedRight(rows[r]), "") << r;
+
+    t.resize(80, 25);
+    EXPECT_TRUE(t.waitForNoText(SMALL_NOTICE)) << t.screen();
+    t.resize(70, 25);
+    EXPECT_TRUE(t.waitForText(SMALL_NOTICE)) << t.screen();
+}
+
+}  // namespace

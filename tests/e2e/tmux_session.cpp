@@ -1,0 +1,197 @@
+#include "tmux_session.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs argv, waits for it and returns what it wrote to standard output. A
+// command that starts the server must not capture: the server would hold the
+// pipe open for ever.
+std::string runProgram(const std::vector<std::string>& argv, int* status, bool capture = true) {
+    int out[2];
+    if (pipe(out) != 0) return "";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (capture)
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
+    close(out[0]);
+    int result = -1;
+    if (spawned == 0) waitpid(pid, &result, 0);
+    if (status) *status = result;
+    return text;
+}
+
+}  // namespace
+
+std::string trimmedRight(const std::string& text) {
+    size_t end = text.find_last_not_of(' ');
+    return end == std::string::npos ? "" : text.substr(0, end + 1);
+}
+
+TmuxSession::TmuxSession() {
+    std::string pattern = (fs::temp_directory_path() / "korvanel-e2e-XXXXXX").string();
+    if (mkdtemp(pattern.data())) folder_ = pattern;
+    socket_ = folder_ + "/tmux.sock";
+    fs::create_directories(driveFolder());
+    fs::create_directories(folder_ + "/home");
+}
+
+TmuxSession::~TmuxSession() {
+    if (started_) tmux({"kill-server"});
+    if (!folder_.empty()) fs::remove_all(folder_);
+}
+
+std::string TmuxSession::tmux(const std::vector<std::string>& arguments, int* status) {
+    std::vector<std::string> argv = {"tmux", "-S", socket_, "-f", "/dev/null"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return runProgram(argv, status, started_);
+}
+
+bool TmuxSession::start(const std::vector<std::string>& argv, unsigned width, unsigned height) {
+    std::vector<std::string> args = {"new-session",
+                                     "-d",
+                                     "-s",
+                                     "main",
+                                     "-x",
+                                     std::to_string(width),
+                                     "-y",
+                                     std::to_string(height),
+                                     "--",
+                                     "env",
+                                     "-u",
+                                     "ENV",
+                                     "-u",
+                                     "TMUX_PANE",
+                                     "HOME=" + folder_ + "/home",
+                                     "KORVANEL_DRIVES=C=" + driveFolder(),
+                                     "TERM=tmux-256color",
+                                     "KORVANEL_SESSION=tmux",
+                                     "PS1=$ "};
+    args.insert(args.end(), argv.begin(), argv.end());
+    int status = -1;
+    tmux(args, &status);  // not captured: started_ is still false
+    started_ = status == 0;
+    if (started_) tmux({"set-option", "-g", "remain-on-exit", "on"});
+    return started_;
+}
+
+bool TmuxSession::startProgram(unsigned width, unsigned height) {
+    return start({"sh", "-c", "cd \"$1\" && exec \"$2\"", "sh", driveFolder(), KORVANEL_BINARY},
+                 width, height);
+}
+
+bool TmuxSession::startShell(unsigned width, unsigned height) {
+    return start({"sh", "-c", "cd \"$1\" && exec sh", "sh", driveFolder()}, width, height);
+}
+
+void TmuxSession::sendKeys(const std::vector<std::string>& keys) {
+    std::vector<std::string> args = {"send-keys", "-t", "main"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    tmux(args);
+}
+
+void TmuxSession::typeText(const std::string& text) {
+    tmux({"send-keys", "-t", "main", "-l", text});
+}
+
+void TmuxSession::sendBytes(const std::string& bytes) {
+    std::vector<std::string> args = {"send-keys", "-t", "main", "-H"};
+    for (unsigned char c : bytes) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02x", c);
+        args.push_back(hex);
+    }
+    tmux(args);
+}
+
+void TmuxSession::sendMouse(unsigned button, unsigned row, unsigned col, bool release) {
+    sendBytes("\x1b[<" + std::to_string(button) + ";" + std::to_string(col + 1) + ";" +
+              std::to_string(row + 1) + (release ? "m" : "M"));
+}
+
+void TmuxSession::resize(unsigned width, unsigned height) {
+    tmux(
+        {"resize-window", "-t", "main", "-x", std::to_string(width), "-y", std::to_string(height)});
+}
+
+std::string TmuxSession::screen(bool escapes) {
+    std::vector<std::string> args = {"capture-pane", "-p", "-t", "main"};
+    if (escapes) args.push_back("-e");
+    return tmux(args);
+}
+
+std::vector<std::string> TmuxSession::rows() {
+    std::vector<std::string> lines;
+    std::istringstream in(screen());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string TmuxSession::paneFormat(const std::string& format) {
+    std::string text = tmux({"display-message", "-p", "-t", "main", format});
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+int TmuxSession::panePid() {
+    std::string pid = paneFormat("#{pane_pid}");
+    return pid.empty() ? -1 : std::atoi(pid.c_str());
+}
+
+int TmuxSession::childOfPane() {
+    int pid = panePid();
+    if (pid <= 0) return -1;
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                           "/children");
+    int child = -1;
+    return children >> child ? child : -1;
+}
+
+bool TmuxSession::waitUntil(const std::function<bool()>& condition,
+                            std::chrono::milliseconds deadline) {
+    auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+bool TmuxSession::waitForText(const std::string& text, std::chrono::milliseconds deadline) {
+    return waitUntil([&] { return screen().find(text) != std::string::npos; }, deadline);
+}
+
+bool TmuxSession::waitForNoText(const std::string& text, std::chrono::milliseconds deadline) {
+    return waitUntil([&] { return screen().find(text) == std::string::npos; }, deadline);
+}

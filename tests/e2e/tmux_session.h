@@ -1,0 +1,69 @@
+// A private tmux server in a temporary folder, for running the real program
+// in a real terminal: start it, type, inject mouse reports, read the screen.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+class TmuxSession {
+public:
+    // Makes the temporary folder (with a drive folder "c" and a home folder)
+    // but starts nothing yet.
+    TmuxSession();
+    // Kills the server and removes the folder.
+    ~TmuxSession();
+    TmuxSession(const TmuxSession&) = delete;
+    TmuxSession& operator=(const TmuxSession&) = delete;
+
+    const std::string& folder() const { return folder_; }
+    std::string driveFolder() const { return folder_ + "/c"; }
+
+    // Starts the server with one window of the given size running argv, with
+    // HOME, KORVANEL_DRIVES (C: = driveFolder()), TERM and a plain prompt set.
+    bool start(const std::vector<std::string>& argv, unsigned width = 80, unsigned height = 25);
+    // The program itself, started in driveFolder().
+    bool startProgram(unsigned width = 80, unsigned height = 25);
+    // A POSIX shell, to start the program from and to see the terminal after it.
+    bool startShell(unsigned width = 80, unsigned height = 25);
+
+    // tmux key names ("Enter", "Up", "M-F1", ...).
+    void sendKeys(const std::vector<std::string>& keys);
+    // Text typed as it is.
+    void typeText(const std::string& text);
+    // Raw bytes, as the terminal would send them (mouse reports, for instance).
+    void sendBytes(const std::string& bytes);
+    // An SGR mouse report for a cell (row and column from 0).
+    void sendMouse(unsigned button, unsigned row, unsigned col, bool release = false);
+    void resize(unsigned width, unsigned height);
+
+    // The screen as text, one line per row; with escapes, the colours too.
+    std::string screen(bool escapes = false);
+    std::vector<std::string> rows();
+    // A tmux format of the pane, such as "#{mouse_any_flag}".
+    std::string paneFormat(const std::string& format);
+    // The process that the pane runs, and its first child (the program
+    // started from the shell), or -1.
+    int panePid();
+    int childOfPane();
+
+    // Waits until the condition holds, or the deadline passes; false then.
+    bool waitUntil(const std::function<bool()>& condition,
+                   std::chrono::milliseconds deadline = std::chrono::milliseconds(8000));
+    bool waitForText(const std::string& text,
+                     std::chrono::milliseconds deadline = std::chrono::milliseconds(8000));
+    bool waitForNoText(const std::string& text,
+                       std::chrono::milliseconds deadline = std::chrono::milliseconds(8000));
+
+    // Runs tmux with these arguments on the private server; its output.
+    std::string tmux(const std::vector<std::string>& arguments, int* status = nullptr);
+
+private:
+    std::string folder_;
+    std::string socket_;
+    bool started_ = false;
+};
+
+// The text of a row with the trailing blanks taken off.
+std::string trimmedRight(const std::string& text);
