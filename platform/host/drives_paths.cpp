@@ -1,0 +1,378 @@
+// Drives, their current directories and old-form paths.
+//
+// The process's own working directory is never moved. Each drive's current
+// directory is a chain of open directory descriptors from the drive's root
+// down, so that ".." returns to the folder the walk came from and every name
+// is opened relative to a folder that cannot be swapped under it.
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/backend.h"
+#include "platform/host/hostfs.h"
+#include "platform/host/hostfs_internal.h"
+
+namespace hostfs {
+
+Fd& Fd::operator=(Fd&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+}
+
+int Fd::release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+void Fd::reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+}
+
+namespace {
+
+std::vector<Drive> drives;
+int currentDrive = 0;
+
+struct ParsedPath {
+    USHORT error = NO_ERROR;
+    int driveIndex = 0;
+    bool absolute = false;
+    std::vector<std::string_view> names;
+};
+
+int driveIndexOf(char letter) {
+    char upper = letter >= 'a' && letter <= 'z' ? char(letter - 'a' + 'A') : letter;
+    for (size_t i = 0; i < drives.size(); ++i) {
+        if (drives[i].letter == upper) return int(i);
+    }
+    return -1;
+}
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+ParsedPath parsePath(const char* path) {
+    ParsedPath parsed;
+    parsed.driveIndex = currentDrive;
+    if (!path) {
+        parsed.error = ERROR_INVALID_PARAMETER;
+        return parsed;
+    }
+    std::string_view text(path);
+    if (text.size() >= 2 && text[1] == ':') {
+        char letter = text[0];
+        bool isLetter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
+        parsed.driveIndex = isLetter ? driveIndexOf(letter) : -1;
+        if (parsed.driveIndex < 0) {
+            parsed.error = ERROR_INVALID_DRIVE;
+            return parsed;
+        }
+        text.remove_prefix(2);
+    }
+    parsed.absolute = !text.empty() && isSeparator(text[0]);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = start;
+        while (end < text.size() && !isSeparator(text[end])) ++end;
+        if (end > start) parsed.names.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parsed;
+}
+
+int topFd(const Drive& drive, const ResolvedPath& path) {
+    return path.opened.empty() ? drive.current[path.keptLevels - 1].fd.get()
+                               : path.opened.back().fd.get();
+}
+
+// Walks the first count names of parsed into result.
+void walkNames(const ParsedPath& parsed, size_t count, bool noLinks, ResolvedPath& result) {
+    Drive& drive = drives[size_t(parsed.driveIndex)];
+    result.driveIndex = parsed.driveIndex;
+    result.keptLevels = parsed.absolute ? 1 : drive.current.size();
+    for (size_t i = 0; i < count; ++i) {
+        std::string_view name = parsed.names[i];
+        if (name == ".") continue;
+        if (name == "..") {
+            if (!result.opened.empty()) {
+                result.opened.pop_back();
+            } else if (result.keptLevels > 1) {
+                --result.keptLevels;
+            }
+            continue;
+        }
+        int parent = topFd(drive, result);
+        NameLookup found = lookupName(parent, name);
+        if (found.error) {
+            result.error = found.error == ERROR_FILE_NOT_FOUND ? USHORT(ERROR_PATH_NOT_FOUND) : found.error;
+            return;
+        }
+        int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (noLinks ? O_NOFOLLOW : 0);
+        Fd fd(openat(parent, found.hostName.c_str(), flags));
+        if (!fd.valid()) {
+            int error = errno;
+            result.error = error == ENOENT ? USHORT(ERROR_PATH_NOT_FOUND) : errorFromErrno(error);
+            return;
+        }
+        result.opened.push_back(Level{std::move(fd), found.hostName, found.shortName});
+    }
+}
+
+std::string canonicalPath(const std::string& path) {
+    char buffer[PATH_MAX];
+    if (!realpath(path.c_str(), buffer)) return std::string();
+    return buffer;
+}
+
+bool folderHolds(const std::string& folder, const std::string& path) {
+    if (folder == "/") return true;
+    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                              path[folder.size()] == '/');
+}
+
+// Makes startFolder the current directory of the drive that holds it.
+void enterStartFolder(Drive& drive, const std::string& start) {
+    std::string rest = drive.folder == "/" ? start.substr(1) : start.substr(drive.folder.size());
+    size_t position = 0;
+    while (position < rest.size()) {
+        size_t end = rest.find('/', position);
+        if (end == std::string::npos) end = rest.size();
+        std::string name = rest.substr(position, end - position);
+        position = end + 1;
+        if (name.empty()) continue;
+        int parent = drive.current.back().fd.get();
+        Fd fd(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+        if (!fd.valid()) return;
+        std::string shortName = shortNameOf(parent, name);
+        if (shortName.empty()) return;
+        drive.current.push_back(Level{std::move(fd), name, shortName});
+    }
+}
+
+USHORT parseDriveTable(const std::string& table, std::vector<Drive>& result) {
+    std::string text = table.empty() ? std::string("C=/") : table;
+    size_t position = 0;
+    while (position <= text.size()) {
+        size_t end = text.find(';', position);
+        if (end == std::string::npos) end = text.size();
+        std::string item = text.substr(position, end - position);
+        position = end + 1;
+        size_t first = item.find_first_not_of(" \t");
+        if (first == std::string::npos) continue;
+        item = item.substr(first, item.find_last_not_of(" \t") - first + 1);
+        if (item.size() < 3 || item[1] != '=') return ERROR_INVALID_PARAMETER;
+        char letter = item[0] >= 'a' && item[0] <= 'z' ? char(item[0] - 'a' + 'A') : item[0];
+        if (letter < 'A' || letter > 'Z') return ERROR_INVALID_DRIVE;
+        for (const Drive& other : result) {
+            if (other.letter == letter) return ERROR_INVALID_PARAMETER;
+        }
+        Drive drive;
+        drive.letter = letter;
+        drive.folder = canonicalPath(item.substr(2));
+        if (drive.folder.empty()) return ERROR_PATH_NOT_FOUND;
+        Fd root(open(drive.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!root.valid()) return errorFromErrno(errno);
+        drive.current.push_back(Level{std::move(root), std::string(), std::string()});
+        result.push_back(std::move(drive));
+    }
+    return result.empty() ? ERROR_INVALID_PARAMETER : NO_ERROR;
+}
+
+std::string hostPathOf(const Drive& drive) {
+    std::string path = drive.folder;
+    for (size_t i = 1; i < drive.current.size(); ++i) {
+        if (path.back() != '/') path += '/';
+        path += drive.current[i].hostName;
+    }
+    return path;
+}
+
+}  // namespace
+
+Drive& driveAt(int index) { return drives[size_t(index)]; }
+int currentDriveIndex() { return currentDrive; }
+
+int folderFd(const ResolvedPath& path) { return topFd(drives[size_t(path.driveIndex)], path); }
+
+int parentFolderFd(const ResolvedPath& path) {
+    const Drive& drive = drives[size_t(path.driveIndex)];
+    size_t opened = path.opened.size();
+    if (opened >= 2) return path.opened[opened - 2].fd.get();
+    if (opened == 1) return drive.current[path.keptLevels - 1].fd.get();
+    if (path.keptLevels >= 2) return drive.current[path.keptLevels - 2].fd.get();
+    return -1;
+}
+
+ResolvedPath resolveParent(const char* path, bool noLinks) {
+    ResolvedPath result;
+    ParsedPath parsed = parsePath(path);
+    if (parsed.error) {
+        result.error = parsed.error;
+        return result;
+    }
+    size_t count = parsed.names.size();
+    if (count > 0 && parsed.names.back() != "." && parsed.names.back() != "..") {
+        result.lastName = std::string(parsed.names.back());
+        --count;
+    }
+    walkNames(parsed, count, noLinks, result);
+    return result;
+}
+
+ResolvedPath resolveFolder(const char* path, bool noLinks) {
+    ResolvedPath result;
+    ParsedPath parsed = parsePath(path);
+    if (parsed.error) {
+        result.error = parsed.error;
+        return result;
+    }
+    walkNames(parsed, parsed.names.size(), noLinks, result);
+    return result;
+}
+
+bool isCurrentDirectoryOfADrive(const struct stat& directory) {
+    for (const Drive& drive : drives) {
+        struct stat current;
+        if (fstat(drive.current.back().fd.get(), &current) == 0 &&
+            current.st_dev == directory.st_dev && current.st_ino == directory.st_ino) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace hostfs
+
+using namespace hostfs;
+
+USHORT hostfsConfigure(const std::string& table, const std::string& startFolder) {
+    closeAllSearches();
+    forgetFolderTables();
+    std::vector<Drive> parsed;
+    USHORT error = parseDriveTable(table, parsed);
+    if (error) return error;
+    drives = std::move(parsed);
+    currentDrive = 0;
+    std::string start = canonicalPath(startFolder);
+    size_t deepest = 0;
+    bool found = false;
+    for (size_t i = 0; i < drives.size(); ++i) {
+        if (!start.empty() && folderHolds(drives[i].folder, start) &&
+            (!found || drives[i].folder.size() > drives[deepest].folder.size())) {
+            deepest = i;
+            found = true;
+        }
+    }
+    if (found) {
+        currentDrive = int(deepest);
+        enterStartFolder(drives[deepest], start);
+    }
+    return NO_ERROR;
+}
+
+USHORT hostfsConfigureFromEnvironment() {
+    const char* table = std::getenv("KORVANEL_DRIVES");
+    char working[PATH_MAX];
+    std::string start = getcwd(working, sizeof working) ? working : "/";
+    return hostfsConfigure(table ? table : "", start);
+}
+
+std::string hostfsCurrentFolder() {
+    if (drives.empty()) return "/";
+    const Drive& drive = drives[size_t(currentDrive)];
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", drive.current.back().fd.get());
+    char target[PATH_MAX];
+    ssize_t length = readlink(link, target, sizeof target - 1);
+    if (length > 0) {
+        std::string path(target, size_t(length));
+        static const std::string deleted = " (deleted)";
+        bool gone = path.size() > deleted.size() &&
+                    path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0;
+        if (path[0] == '/' && !gone) return path;
+    }
+    return hostPathOf(drive);
+}
+
+bool hostfsHasHostEntry(const std::string& hostName) {
+    if (drives.empty() || hostName.empty() || hostName == "." || hostName == ".." ||
+        hostName.find('/') != std::string::npos) {
+        return false;
+    }
+    struct stat status;
+    return fstatat(drives[size_t(currentDrive)].current.back().fd.get(), hostName.c_str(), &status,
+                   AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool hostfsHostNameFor(const std::string& word, std::string& hostName) {
+    if (drives.empty() || word.empty() || word == "." || word == ".." ||
+        word.find_first_of("/\\") != std::string::npos || hostfsHasHostEntry(word)) {
+        return false;
+    }
+    NameLookup found = lookupName(drives[size_t(currentDrive)].current.back().fd.get(), word);
+    if (found.error) return false;
+    hostName = found.hostName;
+    return true;
+}
+
+USHORT DosChDir(const CHAR* pszDirPath, ULONG ulReserved) {
+    if (USHORT f = platformFault("DosChDir")) return f;
+    if (drives.empty()) return ERROR_INVALID_DRIVE;
+    ResolvedPath path = resolveFolder(pszDirPath, (ulReserved & CHDIR_NOT_INTO_LINK) != 0);
+    if (path.error) return path.error;
+    Drive& drive = drives[size_t(path.driveIndex)];
+    drive.current.resize(path.keptLevels);
+    for (Level& level : path.opened) drive.current.push_back(std::move(level));
+    return NO_ERROR;
+}
+
+USHORT DosQCurDisk(USHORT* pusDriveNumber, ULONG* pulLogicalDrives) {
+    if (USHORT f = platformFault("DosQCurDisk")) return f;
+    if (drives.empty()) return ERROR_INVALID_DRIVE;
+    if (pusDriveNumber) *pusDriveNumber = USHORT(drives[size_t(currentDrive)].letter - 'A' + 1);
+    if (pulLogicalDrives) {
+        ULONG map = 0;
+        for (const Drive& drive : drives) map |= ULONG(1) << (drive.letter - 'A');
+        *pulLogicalDrives = map;
+    }
+    return NO_ERROR;
+}
+
+USHORT DosSelectDisk(USHORT usDriveNumber) {
+    if (USHORT f = platformFault("DosSelectDisk")) return f;
+    if (usDriveNumber < 1 || usDriveNumber > 26) return ERROR_INVALID_DRIVE;
+    int index = driveIndexOf(char('A' + usDriveNumber - 1));
+    if (index < 0) return ERROR_INVALID_DRIVE;
+    currentDrive = index;
+    return NO_ERROR;
+}
+
+USHORT DosQCurDir(USHORT usDriveNumber, CHAR* pszPathBuf, USHORT* pcbPathBuf) {
+    if (USHORT f = platformFault("DosQCurDir")) return f;
+    if (!pcbPathBuf) return ERROR_INVALID_PARAMETER;
+    if (drives.empty()) return ERROR_INVALID_DRIVE;
+    int index = currentDrive;
+    if (usDriveNumber != 0) {
+        index = usDriveNumber <= 26 ? driveIndexOf(char('A' + usDriveNumber - 1)) : -1;
+        if (index < 0) return ERROR_INVALID_DRIVE;
+    }
+    const Drive& drive = drives[size_t(index)];
+    std::string text;
+    for (size_t i = 1; i < drive.current.size(); ++i) {
+        if (i > 1) text += '\\';
+        text += drive.current[i].shortName;
+    }
+    size_t needed = text.size() + 1;
+    if (needed > *pcbPathBuf || !pszPathBuf) {
+        *pcbPathBuf = USHORT(needed > 0xFFFF ? 0xFFFF : needed);
+        return ERROR_BUFFER_OVERFLOW;
+    }
+    std::memcpy(pszPathBuf, text.c_str(), needed);
+    return NO_ERROR;
+}

@@ -1,0 +1,210 @@
+// What the host file-system modules share among themselves: open directory
+// descriptors, the drive table with its emulated current directories, the
+// per-folder short-name tables and the resolution of old-form paths.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/os2.h"
+
+namespace hostfs {
+
+// ---------------------------------------------------------------------------
+// An owned file descriptor.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept;
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { reset(); }
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    int release();
+    void reset(int fd = -1);
+
+private:
+    int fd_ = -1;
+};
+
+// ---------------------------------------------------------------------------
+// Errors (host_errors.cpp)
+
+// The old error number for a host errno.
+USHORT errorFromErrno(int error);
+
+// ---------------------------------------------------------------------------
+// Short names (short_names.cpp)
+
+// Whether text is a name of the old form: 1 to 8 of A-Z 0-9 _ - ~, optionally a
+// full stop and 1 to 3 more. Upper case only.
+bool isOldFormName(std::string_view text);
+std::string upperCased(std::string_view text);
+
+// The stem (up to six allowed characters) and extension (up to three) that the
+// aliases of a host name are made of.
+struct AliasParts {
+    std::string stem;
+    std::string extension;
+};
+AliasParts aliasPartsOf(std::string_view hostName);
+// The alias with the given number: the stem shortened so that the whole name
+// part, "~" and the number included, holds at most eight characters.
+std::string aliasWithNumber(const AliasParts& parts, unsigned number);
+
+// The short names of one host folder. A name once given keeps meaning its
+// host entry for the rest of the run; entries that are gone keep their names
+// reserved, so that nothing a panel or a walk holds comes to mean another entry.
+struct FolderEntry {
+    std::string hostName;
+    std::string shortName;
+    bool present = true;
+    uint64_t seenInScan = 0;
+};
+
+struct FolderTable {
+    dev_t device = 0;
+    ino_t inode = 0;
+    // The folder's modification time when the table last matched its
+    // contents; a lookup that misses reads the folder again unless that time
+    // is unchanged and old enough that a later change would have moved it.
+    timespec syncedModified{};
+    timespec syncedAt{};
+    bool synced = false;
+    uint64_t scanCount = 0;
+
+    std::vector<FolderEntry> entries;                    // never shrinks
+    std::unordered_map<std::string, uint32_t> byHost;    // present entries
+    std::unordered_map<std::string, uint32_t> byShort;   // every name ever given
+    std::unordered_multimap<std::string, uint32_t> byFolded;  // upper-cased host names, present
+    std::unordered_map<std::string, unsigned> nextNumber;     // per alias stem
+};
+
+// A name found in a folder.
+struct NameLookup {
+    USHORT error = NO_ERROR;  // 0, 2 not found, 5 ambiguous
+    uint32_t index = 0;
+    std::string hostName;
+    std::string shortName;
+};
+
+// One entry that a directory read delivered.
+struct ListedEntry {
+    uint32_t index;         // in the folder table
+    unsigned char type;     // DT_* from the directory read
+};
+
+// Reads the whole folder once, updates its table and returns the entries in
+// host order (used by the searches, which need the listing anyway).
+USHORT scanFolder(int dirFd, FolderTable*& table, std::vector<ListedEntry>* listing);
+// Finds name (a short name, or a host name with case ignored) in the folder.
+NameLookup lookupName(int dirFd, std::string_view name);
+// Records that this program made (or replaced) hostName in the folder, and
+// that it removed one. The folder's status before the change tells whether
+// the table still matched the folder.
+void noteAdded(int dirFd, const std::string& hostName, const struct stat& before);
+void noteRemoved(int dirFd, const std::string& hostName, const struct stat& before);
+// The folder's status, for noteAdded and noteRemoved.
+struct stat folderStatus(int dirFd);
+// Forgets every table.
+void forgetFolderTables();
+// The short name of hostName in the folder, assigning one when needed.
+std::string shortNameOf(int dirFd, const std::string& hostName);
+
+// ---------------------------------------------------------------------------
+// Drives and paths (drives_paths.cpp)
+
+struct Level {
+    Fd fd;
+    std::string hostName;   // empty for a drive's root
+    std::string shortName;  // empty for a drive's root
+};
+
+struct Drive {
+    char letter = 'C';
+    std::string folder;          // host path of the drive's root
+    std::vector<Level> current;  // [0] is the root, then one level per directory
+};
+
+// A path resolved to its folder and, unless it named a folder itself, its last name.
+struct ResolvedPath {
+    USHORT error = NO_ERROR;
+    int driveIndex = 0;
+    // The directories of the path: the first keptLevels of the drive's current
+    // chain (borrowed) followed by the levels opened for this path.
+    size_t keptLevels = 0;
+    std::vector<Level> opened;
+    std::string lastName;  // empty when the path ends in a folder ("\", ".", "..", "D:")
+    bool atRoot() const { return keptLevels + opened.size() == 1; }
+};
+
+Drive& driveAt(int index);
+int currentDriveIndex();
+// The descriptor of the folder a resolved path ends in (its last name's folder).
+int folderFd(const ResolvedPath& path);
+// The folder above folderFd(path), or -1 at a drive's root.
+int parentFolderFd(const ResolvedPath& path);
+
+// Resolves every name of path but the last, which is left in lastName. With
+// noLinks, no symbolic link is followed on the way.
+ResolvedPath resolveParent(const char* path, bool noLinks = false);
+// Resolves path as a folder, every name included.
+ResolvedPath resolveFolder(const char* path, bool noLinks);
+
+// Whether an open directory is the current directory of any drive.
+bool isCurrentDirectoryOfADrive(const struct stat& directory);
+
+// ---------------------------------------------------------------------------
+// Entry information (searches.cpp)
+
+struct EntryInfo {
+    FDATE date;
+    FTIME time;
+    uint64_t size;
+    uint64_t allocated;
+    USHORT attributes;
+    bool link;
+};
+
+// Packs a host time into the old date and time, in local time, clamped to the
+// years the old fields can hold.
+void packTime(time_t seconds, FDATE& date, FTIME& time);
+// The attributes of an entry: kind from kindStatus (the target of a link),
+// permissions from ownStatus.
+USHORT attributesOf(const std::string& hostName, const struct stat& kindStatus,
+                    const struct stat& ownStatus, bool link);
+bool isReadOnly(const struct stat& status);
+
+// Closes every search (a new drive table).
+void closeAllSearches();
+
+// ---------------------------------------------------------------------------
+// File operations (file_operations.cpp, file_copy.cpp)
+
+// The entry a resolved path's last name stands for.
+struct FoundEntry {
+    USHORT error = NO_ERROR;
+    std::string hostName;
+    std::string shortName;
+    struct stat own {};  // the entry itself, never a link's target
+};
+FoundEntry findEntry(const ResolvedPath& path);
+
+// The host name a Copy or Move target gets: the source's host name when the
+// target's last name is the source's short name, else the entry that name
+// already means in the target folder, else the name as given (which must then
+// be of the old form).
+std::string targetHostName(const ResolvedPath& target, const FoundEntry& source, USHORT& error);
+
+}  // namespace hostfs

@@ -1,0 +1,344 @@
+// Directory searches (one entry per call, many open at once) and the
+// information of single entries.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "platform/backend.h"
+#include "platform/host/hostfs_internal.h"
+
+namespace hostfs {
+namespace {
+
+struct Search {
+    Fd folder;  // for the status of each entry as it is delivered
+    FolderTable* table = nullptr;
+    std::vector<ListedEntry> listing;
+    size_t next = 0;
+    std::vector<FILEFINDBUF> dotEntries;  // "." and "..", already matched
+    size_t nextDot = 0;
+    std::string pattern;
+    USHORT mask = 0;
+};
+
+std::vector<std::unique_ptr<Search>> searches;  // handle n is searches[n - 1]
+
+bool wildcardMatch(const char* pattern, const char* name) {
+    const char* starPattern = nullptr;
+    const char* starName = nullptr;
+    while (*name) {
+        if (*pattern == '?' || *pattern == *name) {
+            ++pattern;
+            ++name;
+        } else if (*pattern == '*') {
+            starPattern = pattern++;
+            starName = name;
+        } else if (starPattern) {
+            pattern = starPattern + 1;
+            name = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') ++pattern;
+    return *pattern == 0;
+}
+
+// Old wildcards on a short name; a pattern ending in ".*" also matches a name
+// without an extension, so "*.*" matches every name.
+bool patternMatches(const std::string& pattern, const std::string& name) {
+    if (wildcardMatch(pattern.c_str(), name.c_str())) return true;
+    size_t length = pattern.size();
+    if (length >= 2 && pattern.compare(length - 2, 2, ".*") == 0 &&
+        name.find('.') == std::string::npos) {
+        return wildcardMatch(pattern.substr(0, length - 2).c_str(), name.c_str());
+    }
+    return false;
+}
+
+// Hidden, system and directory entries match only when the mask holds their bits.
+bool maskAllows(USHORT attributes, USHORT mask) {
+    USHORT special = attributes & (FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY);
+    return (special & ~mask) == 0;
+}
+
+USHORT kindAttribute(mode_t mode) {
+    if (S_ISDIR(mode)) return FILE_DIRECTORY;
+    if (S_ISREG(mode)) return FILE_ARCHIVED;
+    return FILE_SYSTEM;
+}
+
+// What the directory read's type alone tells of the attributes, when it tells
+// everything the mask needs; false when only a status can tell.
+bool attributesFromType(unsigned char type, const std::string& hostName, USHORT& attributes) {
+    USHORT hidden = hostName[0] == '.' ? FILE_HIDDEN : 0;
+    switch (type) {
+    case DT_DIR: attributes = FILE_DIRECTORY | hidden; return true;
+    case DT_REG: attributes = FILE_ARCHIVED | hidden; return true;
+    case DT_FIFO:
+    case DT_CHR:
+    case DT_BLK:
+    case DT_SOCK: attributes = FILE_SYSTEM | hidden; return true;
+    default: return false;
+    }
+}
+
+template <typename Record>
+void fillRecord(Record& record, const EntryInfo& info) {
+    record.fdateCreation = record.fdateLastAccess = record.fdateLastWrite = info.date;
+    record.ftimeCreation = record.ftimeLastAccess = record.ftimeLastWrite = info.time;
+    record.cbFile = info.size;
+    record.cbFileAlloc = info.allocated;
+    record.attrFile = info.attributes;
+    record.fLink = info.link ? 1 : 0;
+}
+
+EntryInfo infoOf(const std::string& hostName, const struct stat& own, const struct stat& kind,
+                 bool link) {
+    EntryInfo info{};
+    packTime(own.st_mtim.tv_sec, info.date, info.time);
+    info.size = uint64_t(own.st_size);
+    info.allocated = uint64_t(own.st_blocks) * 512;
+    info.attributes = attributesOf(hostName, kind, own, link);
+    info.link = link;
+    return info;
+}
+
+// The status of an entry and, for a link, of its target (a dangling link
+// stands for a file). False when the entry is gone.
+bool statusOf(int folder, const std::string& hostName, struct stat& own, struct stat& kind,
+              bool& link) {
+    if (fstatat(folder, hostName.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    link = S_ISLNK(own.st_mode);
+    kind = own;
+    if (link && fstatat(folder, hostName.c_str(), &kind, 0) != 0) {
+        kind = own;
+        kind.st_mode = S_IFREG | (own.st_mode & 07777);
+    }
+    return true;
+}
+
+void fillName(FILEFINDBUF& record, const std::string& name) {
+    size_t length = std::min(name.size(), sizeof record.achName - 1);
+    std::memcpy(record.achName, name.data(), length);
+    record.achName[length] = 0;
+    record.cchName = UCHAR(length);
+}
+
+FILEFINDBUF dotEntry(int fd, const char* name) {
+    FILEFINDBUF record{};
+    struct stat status {};
+    fstat(fd, &status);
+    EntryInfo info = infoOf(name, status, status, false);
+    info.attributes = FILE_DIRECTORY;  // the old file system shows them as plain directories
+    fillRecord(record, info);
+    fillName(record, name);
+    return record;
+}
+
+// Delivers the next matching entry of the search, or false at its end.
+bool deliverNext(Search& search, FILEFINDBUF& record) {
+    if (search.nextDot < search.dotEntries.size()) {
+        record = search.dotEntries[search.nextDot++];
+        return true;
+    }
+    while (search.next < search.listing.size()) {
+        const ListedEntry& listed = search.listing[search.next++];
+        const FolderEntry& entry = search.table->entries[listed.index];
+        if (!patternMatches(search.pattern, entry.shortName)) continue;
+        USHORT known = 0;
+        if (attributesFromType(listed.type, entry.hostName, known) && !maskAllows(known, search.mask)) {
+            continue;
+        }
+        struct stat own, kind;
+        bool link = false;
+        if (!statusOf(search.folder.get(), entry.hostName, own, kind, link)) continue;
+        EntryInfo info = infoOf(entry.hostName, own, kind, link);
+        if (!maskAllows(info.attributes, search.mask)) continue;
+        record = FILEFINDBUF{};
+        fillRecord(record, info);
+        fillName(record, entry.shortName);
+        return true;
+    }
+    return false;
+}
+
+Search* searchOf(HDIR handle) {
+    if (handle == 0 || handle > searches.size()) return nullptr;
+    return searches[handle - 1].get();
+}
+
+USHORT storeSearch(std::unique_ptr<Search> search, HDIR* handle) {
+    if (*handle != HDIR_CREATE && searchOf(*handle)) {
+        searches[*handle - 1] = std::move(search);
+        return NO_ERROR;
+    }
+    for (size_t i = 0; i < searches.size(); ++i) {
+        if (!searches[i]) {
+            searches[i] = std::move(search);
+            *handle = HDIR(i + 1);
+            return NO_ERROR;
+        }
+    }
+    if (searches.size() >= HDIR_CREATE - 1) return ERROR_TOO_MANY_OPEN_FILES;
+    searches.push_back(std::move(search));
+    *handle = HDIR(searches.size());
+    return NO_ERROR;
+}
+
+bool userInGroup(gid_t group) {
+    static std::vector<gid_t> groups = [] {
+        std::vector<gid_t> list(size_t(std::max(0, getgroups(0, nullptr))));
+        int count = getgroups(int(list.size()), list.data());
+        list.resize(size_t(std::max(0, count)));
+        list.push_back(getegid());
+        return list;
+    }();
+    for (gid_t g : groups) {
+        if (g == group) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void packTime(time_t seconds, FDATE& date, FTIME& time) {
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    int year = local.tm_year + 1900;
+    if (year < 1980) {
+        local = std::tm{};
+        year = 1980;
+        local.tm_mon = 0;
+        local.tm_mday = 1;
+    } else if (year > 2107) {
+        local = std::tm{};
+        year = 2107;
+        local.tm_mon = 11;
+        local.tm_mday = 31;
+        local.tm_hour = 23;
+        local.tm_min = 59;
+        local.tm_sec = 58;
+    }
+    date.day = USHORT(local.tm_mday);
+    date.month = USHORT(local.tm_mon + 1);
+    date.year = USHORT(year - 1980);
+    time.twosecs = USHORT(std::min(local.tm_sec, 59) / 2);
+    time.minutes = USHORT(local.tm_min);
+    time.hours = USHORT(local.tm_hour);
+}
+
+bool isReadOnly(const struct stat& status) {
+    uid_t user = geteuid();
+    if (user == 0) return (status.st_mode & 0222) == 0;
+    if (status.st_uid == user) return (status.st_mode & S_IWUSR) == 0;
+    if (userInGroup(status.st_gid)) return (status.st_mode & S_IWGRP) == 0;
+    return (status.st_mode & S_IWOTH) == 0;
+}
+
+USHORT attributesOf(const std::string& hostName, const struct stat& kindStatus,
+                    const struct stat& ownStatus, bool link) {
+    USHORT attributes = kindAttribute(kindStatus.st_mode);
+    if (!hostName.empty() && hostName[0] == '.') attributes |= FILE_HIDDEN;
+    const struct stat& permissions = link ? kindStatus : ownStatus;
+    if (isReadOnly(permissions)) attributes |= FILE_READONLY;
+    return attributes;
+}
+
+void closeAllSearches() { searches.clear(); }
+
+}  // namespace hostfs
+
+using namespace hostfs;
+
+USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBUF* pffb,
+                    USHORT cbBuf, USHORT* pcSearch, ULONG) {
+    if (USHORT f = platformFault("DosFindFirst")) return f;
+    if (!phdir || !pffb || !pszFSpec) return ERROR_INVALID_PARAMETER;
+    if (cbBuf < sizeof(FILEFINDBUF)) return ERROR_BUFFER_OVERFLOW;
+    if (pcSearch) *pcSearch = 0;
+    ResolvedPath path = resolveParent(pszFSpec);
+    if (path.error) return path.error;
+    if (path.lastName.empty()) return ERROR_NO_MORE_FILES;
+
+    auto search = std::make_unique<Search>();
+    int folder = folderFd(path);
+    search->folder.reset(fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (!search->folder.valid()) return errorFromErrno(errno);
+    search->pattern = upperCased(path.lastName);
+    search->mask = usAttr;
+    if (!path.atRoot() && maskAllows(FILE_DIRECTORY, usAttr)) {
+        if (patternMatches(search->pattern, ".")) search->dotEntries.push_back(dotEntry(folder, "."));
+        if (patternMatches(search->pattern, "..")) {
+            search->dotEntries.push_back(dotEntry(parentFolderFd(path), ".."));
+        }
+    }
+    USHORT error = scanFolder(folder, search->table, &search->listing);
+    if (error) return error;
+    FILEFINDBUF record{};
+    if (!deliverNext(*search, record)) return ERROR_NO_MORE_FILES;
+    error = storeSearch(std::move(search), phdir);
+    if (error) return error;
+    *pffb = record;
+    if (pcSearch) *pcSearch = 1;
+    return NO_ERROR;
+}
+
+USHORT DosFindNext(HDIR hdir, FILEFINDBUF* pffb, USHORT cbBuf, USHORT* pcSearch) {
+    if (USHORT f = platformFault("DosFindNext")) return f;
+    Search* search = searchOf(hdir);
+    if (!search) return ERROR_INVALID_HANDLE;
+    if (!pffb) return ERROR_INVALID_PARAMETER;
+    if (cbBuf < sizeof(FILEFINDBUF)) return ERROR_BUFFER_OVERFLOW;
+    if (pcSearch) *pcSearch = 0;
+    FILEFINDBUF record{};
+    if (!deliverNext(*search, record)) return ERROR_NO_MORE_FILES;
+    *pffb = record;
+    if (pcSearch) *pcSearch = 1;
+    return NO_ERROR;
+}
+
+USHORT DosFindClose(HDIR hdir) {
+    if (USHORT f = platformFault("DosFindClose")) return f;
+    if (!searchOf(hdir)) return ERROR_INVALID_HANDLE;
+    searches[hdir - 1].reset();
+    while (!searches.empty() && !searches.back()) searches.pop_back();
+    return NO_ERROR;
+}
+
+USHORT DosQPathInfo(const CHAR* pszPath, USHORT usInfoLevel, BYTE* pInfoBuf, USHORT cbInfoBuf,
+                    ULONG) {
+    if (USHORT f = platformFault("DosQPathInfo")) return f;
+    if (usInfoLevel != FIL_STANDARD || !pInfoBuf) return ERROR_INVALID_PARAMETER;
+    if (cbInfoBuf < sizeof(FILESTATUS)) return ERROR_BUFFER_OVERFLOW;
+    ResolvedPath path = resolveParent(pszPath);
+    if (path.error) return path.error;
+    int folder = folderFd(path);
+    struct stat own;
+    std::string hostName;
+    if (path.lastName.empty()) {
+        if (fstat(folder, &own) != 0) return errorFromErrno(errno);
+    } else {
+        NameLookup found = lookupName(folder, path.lastName);
+        if (found.error) return found.error;
+        hostName = found.hostName;
+        if (fstatat(folder, hostName.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) {
+            return errorFromErrno(errno);
+        }
+    }
+    // The entry itself: a link is described as a link, not as its target.
+    bool link = S_ISLNK(own.st_mode);
+    struct stat kind = own;
+    if (link) kind.st_mode = S_IFREG | (own.st_mode & 07777);
+    EntryInfo info = infoOf(hostName, own, kind, false);
+    info.link = link;
+    FILESTATUS status{};
+    fillRecord(status, info);
+    std::memcpy(pInfoBuf, &status, sizeof status);
+    return NO_ERROR;
+}

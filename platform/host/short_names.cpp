@@ -1,0 +1,352 @@
+// Short names of the old form for host entries, and the per-folder tables
+// that keep every name given out meaning the same host entry.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <map>
+
+#include "platform/host/hostfs_internal.h"
+
+namespace hostfs {
+namespace {
+
+// A change of a folder's contents moves its modification time on, but only by
+// the clock's granularity; a table read this long after the last change is
+// known to see every later change as a new time.
+constexpr long long CLOCK_GRANULARITY_NS = 50'000'000;
+
+struct TableKey {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const TableKey&) const = default;
+};
+struct TableKeyHash {
+    size_t operator()(const TableKey& key) const {
+        return std::hash<uint64_t>()(uint64_t(key.device) * 0x9E3779B97F4A7C15ull ^ key.inode);
+    }
+};
+
+std::unordered_map<TableKey, std::unique_ptr<FolderTable>, TableKeyHash> tables;
+
+bool allowedCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '~';
+}
+
+char upperCharacter(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+std::string allowedPrefix(std::string_view text, size_t count) {
+    std::string result;
+    for (char c : text) {
+        if (result.size() == count) break;
+        char u = upperCharacter(c);
+        if (allowedCharacter(u)) result.push_back(u);
+    }
+    return result;
+}
+
+long long nanoseconds(const timespec& t) { return (long long)t.tv_sec * 1'000'000'000 + t.tv_nsec; }
+
+timespec now() {
+    timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t;
+}
+
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether a miss in the table is a miss in the folder too.
+bool tableIsFresh(const FolderTable& table, const struct stat& folder) {
+    return table.synced && sameTime(folder.st_mtim, table.syncedModified) &&
+           nanoseconds(table.syncedAt) - nanoseconds(folder.st_mtim) >= CLOCK_GRANULARITY_NS;
+}
+
+uint32_t addEntry(FolderTable& table, const std::string& hostName, const std::string& shortName) {
+    uint32_t index = uint32_t(table.entries.size());
+    table.entries.push_back(FolderEntry{hostName, shortName, true, table.scanCount});
+    table.byHost.emplace(hostName, index);
+    table.byShort.emplace(shortName, index);
+    table.byFolded.emplace(upperCased(hostName), index);
+    return index;
+}
+
+void markGone(FolderTable& table, uint32_t index) {
+    FolderEntry& entry = table.entries[index];
+    if (!entry.present) return;
+    entry.present = false;
+    table.byHost.erase(entry.hostName);
+    auto range = table.byFolded.equal_range(upperCased(entry.hostName));
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second == index) {
+            table.byFolded.erase(it);
+            break;
+        }
+    }
+}
+
+std::string nextAlias(FolderTable& table, const std::string& hostName) {
+    AliasParts parts = aliasPartsOf(hostName);
+    unsigned& next = table.nextNumber[parts.stem];
+    if (next == 0) next = 1;
+    std::string alias = aliasWithNumber(parts, next);
+    while (table.byShort.count(alias)) alias = aliasWithNumber(parts, ++next);
+    ++next;
+    return alias;
+}
+
+// Gives names to host entries the table has not seen before. Names that are
+// their own short names come first, so that no alias takes one of them; the
+// aliases then go by host-name order.
+std::vector<uint32_t> addNewcomers(FolderTable& table, std::vector<std::string>& names) {
+    std::vector<uint32_t> indices(names.size());
+    std::unordered_map<std::string, unsigned> newcomerFolds;
+    for (const std::string& name : names) {
+        std::string folded = upperCased(name);
+        if (isOldFormName(folded)) ++newcomerFolds[folded];
+    }
+    std::vector<size_t> needAlias;
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::string folded = upperCased(names[i]);
+        bool own = isOldFormName(folded) && newcomerFolds[folded] == 1 &&
+                   table.byFolded.count(folded) == 0 && table.byShort.count(folded) == 0;
+        if (own) {
+            indices[i] = addEntry(table, names[i], folded);
+        } else {
+            needAlias.push_back(i);
+        }
+    }
+    std::sort(needAlias.begin(), needAlias.end(),
+              [&](size_t a, size_t b) { return names[a] < names[b]; });
+    for (size_t i : needAlias) indices[i] = addEntry(table, names[i], nextAlias(table, names[i]));
+    return indices;
+}
+
+FolderTable& tableOf(const struct stat& folder) {
+    auto& slot = tables[TableKey{folder.st_dev, folder.st_ino}];
+    if (!slot) {
+        slot = std::make_unique<FolderTable>();
+        slot->device = folder.st_dev;
+        slot->inode = folder.st_ino;
+    }
+    return *slot;
+}
+
+struct LinuxDirent {
+    ino64_t d_ino;
+    off64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[];
+};
+
+// After a change made by this program: the table still matches the folder
+// when it matched before the change.
+void resync(FolderTable& table, int dirFd, const struct stat& before) {
+    struct stat after;
+    if (table.synced && sameTime(before.st_mtim, table.syncedModified) &&
+        fstat(dirFd, &after) == 0) {
+        table.syncedModified = after.st_mtim;
+        table.syncedAt = now();
+    } else {
+        table.synced = false;
+    }
+}
+
+FolderTable* existingTable(int dirFd) {
+    struct stat folder;
+    if (fstat(dirFd, &folder) != 0) return nullptr;
+    auto it = tables.find(TableKey{folder.st_dev, folder.st_ino});
+    return it == tables.end() ? nullptr : it->second.get();
+}
+
+NameLookup findInTable(const FolderTable& table, const std::string& folded) {
+    NameLookup result;
+    auto byShort = table.byShort.find(folded);
+    if (byShort != table.byShort.end()) {
+        const FolderEntry& entry = table.entries[byShort->second];
+        if (!entry.present) {
+            result.error = ERROR_FILE_NOT_FOUND;
+            return result;
+        }
+        result.index = byShort->second;
+        result.hostName = entry.hostName;
+        result.shortName = entry.shortName;
+        return result;
+    }
+    auto range = table.byFolded.equal_range(folded);
+    size_t matches = size_t(std::distance(range.first, range.second));
+    if (matches == 0) {
+        result.error = ERROR_FILE_NOT_FOUND;
+    } else if (matches > 1) {
+        result.error = ERROR_ACCESS_DENIED;  // the name could mean either entry
+    } else {
+        result.index = range.first->second;
+        result.hostName = table.entries[result.index].hostName;
+        result.shortName = table.entries[result.index].shortName;
+    }
+    return result;
+}
+
+}  // namespace
+
+bool isOldFormName(std::string_view text) {
+    size_t dot = text.find('.');
+    std::string_view base = text.substr(0, dot);
+    if (base.empty() || base.size() > 8) return false;
+    if (dot != std::string_view::npos) {
+        std::string_view extension = text.substr(dot + 1);
+        if (extension.empty() || extension.size() > 3) return false;
+        if (!std::all_of(extension.begin(), extension.end(), allowedCharacter)) return false;
+    }
+    return std::all_of(base.begin(), base.end(), allowedCharacter);
+}
+
+std::string upperCased(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) c = upperCharacter(c);
+    return result;
+}
+
+AliasParts aliasPartsOf(std::string_view hostName) {
+    size_t start = hostName.find_first_not_of('.');
+    std::string_view rest = start == std::string_view::npos ? std::string_view() : hostName.substr(start);
+    size_t dot = rest.rfind('.');
+    std::string_view base = dot == std::string_view::npos ? rest : rest.substr(0, dot);
+    std::string_view extension =
+        dot == std::string_view::npos ? std::string_view() : rest.substr(dot + 1);
+    return AliasParts{allowedPrefix(base, 6), allowedPrefix(extension, 3)};
+}
+
+std::string aliasWithNumber(const AliasParts& parts, unsigned number) {
+    std::string digits = std::to_string(number);
+    size_t keep = digits.size() >= 7 ? 0 : std::min(parts.stem.size(), 7 - digits.size());
+    std::string alias = parts.stem.substr(0, keep) + "~" + digits;
+    if (!parts.extension.empty()) alias += "." + parts.extension;
+    return alias;
+}
+
+USHORT scanFolder(int dirFd, FolderTable*& tablePointer, std::vector<ListedEntry>* listing) {
+    struct stat folder;
+    if (fstat(dirFd, &folder) != 0) return errorFromErrno(errno);
+    timespec startedAt = now();
+    // A descriptor of its own, so that the read starts at the folder's beginning.
+    Fd reader(openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!reader.valid()) return errorFromErrno(errno);
+
+    FolderTable& table = tableOf(folder);
+    tablePointer = &table;
+    uint64_t scan = ++table.scanCount;
+    std::vector<std::string> newcomers;
+    std::vector<size_t> newcomerSlots;  // positions in listing
+    std::vector<unsigned char> newcomerTypes;
+    if (listing) listing->clear();
+
+    static thread_local std::vector<char> buffer(256 * 1024);
+    for (;;) {
+        long got = syscall(SYS_getdents64, reader.get(), buffer.data(), buffer.size());
+        if (got < 0) return errorFromErrno(errno);
+        if (got == 0) break;
+        for (long offset = 0; offset < got;) {
+            auto* entry = reinterpret_cast<LinuxDirent*>(buffer.data() + offset);
+            offset += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            auto known = table.byHost.find(name);
+            if (known != table.byHost.end()) {
+                table.entries[known->second].seenInScan = scan;
+                if (listing) listing->push_back(ListedEntry{known->second, entry->d_type});
+            } else {
+                newcomers.emplace_back(name);
+                newcomerTypes.push_back(entry->d_type);
+                if (listing) {
+                    newcomerSlots.push_back(listing->size());
+                    listing->push_back(ListedEntry{0, entry->d_type});
+                }
+            }
+        }
+    }
+    for (uint32_t i = 0; i < table.entries.size(); ++i) {
+        if (table.entries[i].present && table.entries[i].seenInScan != scan) markGone(table, i);
+    }
+    std::vector<uint32_t> indices = addNewcomers(table, newcomers);
+    if (listing) {
+        for (size_t i = 0; i < indices.size(); ++i) (*listing)[newcomerSlots[i]].index = indices[i];
+    }
+    table.synced = true;
+    table.syncedModified = folder.st_mtim;
+    table.syncedAt = startedAt;
+    return NO_ERROR;
+}
+
+NameLookup lookupName(int dirFd, std::string_view name) {
+    NameLookup result;
+    if (name.empty()) {
+        result.error = ERROR_FILE_NOT_FOUND;
+        return result;
+    }
+    std::string folded = upperCased(name);
+    struct stat folder;
+    if (fstat(dirFd, &folder) != 0) {
+        result.error = errorFromErrno(errno);
+        return result;
+    }
+    FolderTable* table = &tableOf(folder);
+    if (table->scanCount > 0) {
+        result = findInTable(*table, folded);
+        if (result.error != ERROR_FILE_NOT_FOUND || tableIsFresh(*table, folder)) return result;
+        // A name given out and gone stays gone; only a name never seen may be new.
+        if (table->byShort.count(folded)) return result;
+    }
+    USHORT error = scanFolder(dirFd, table, nullptr);
+    if (error) {
+        result = NameLookup{};
+        result.error = error;
+        return result;
+    }
+    return findInTable(*table, folded);
+}
+
+struct stat folderStatus(int dirFd) {
+    struct stat status {};
+    fstat(dirFd, &status);
+    return status;
+}
+
+void noteAdded(int dirFd, const std::string& hostName, const struct stat& before) {
+    FolderTable* table = existingTable(dirFd);
+    if (!table || table->scanCount == 0) return;
+    if (!table->byHost.count(hostName)) {
+        std::vector<std::string> names{hostName};
+        addNewcomers(*table, names);
+    }
+    resync(*table, dirFd, before);
+}
+
+void noteRemoved(int dirFd, const std::string& hostName, const struct stat& before) {
+    FolderTable* table = existingTable(dirFd);
+    if (!table || table->scanCount == 0) return;
+    auto it = table->byHost.find(hostName);
+    if (it != table->byHost.end()) markGone(*table, it->second);
+    resync(*table, dirFd, before);
+}
+
+void forgetFolderTables() { tables.clear(); }
+
+std::string shortNameOf(int dirFd, const std::string& hostName) {
+    FolderTable* table = existingTable(dirFd);
+    if (table) {
+        auto it = table->byHost.find(hostName);
+        if (it != table->byHost.end()) return table->entries[it->second].shortName;
+    }
+    if (scanFolder(dirFd, table, nullptr) != NO_ERROR) return std::string();
+    auto it = table->byHost.find(hostName);
+    return it == table->byHost.end() ? std::string() : table->entries[it->second].shortName;
+}
+
+}  // namespace hostfs

@@ -1,0 +1,158 @@
+// Short names and aliases of host entries.
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/host/hostfs.h"
+#include "tests/hostfs_listing.h"
+#include "tests/support/fixture.h"
+
+namespace {
+
+class HostNames : public KorvanelTest {
+protected:
+    // A file whose size tells it apart from every other.
+    void makeSized(const std::string& name, size_t size) {
+        makeFile("c/" + name, std::string(size, 'x'));
+    }
+    std::vector<std::string> sortedListing() {
+        auto names = searchNames("*.*");
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(HostNames, EachHostNameGetsItsShortNameAndEachShortNameMeansItsOwnFile) {
+    struct Case {
+        const char* host;
+        const char* shortName;
+    };
+    const Case cases[] = {
+        {"readme.txt", "README.TXT"},   {"Makefile", "MAKEFILE"},
+        {"My Documents", "MYDOCU~1"},   {".bashrc", "BASHRC~1"},
+        {"notes.markdown", "NOTES~1.MAR"}, {"a b.c d", "AB~1.CD"},
+        {"x.tar.gz", "XTAR~1.GZ"},      {"LONGFILENAME", "LONGFI~1"},
+        {"...", "~1"},
+    };
+    size_t size = 1;
+    for (const Case& c : cases) makeSized(c.host, size++);
+    std::vector<std::string> expected;
+    for (const Case& c : cases) expected.push_back(c.shortName);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sortedListing(), expected);
+
+    size = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        EXPECT_EQ(sizeByInfo(c.shortName), size);
+        std::string lower = c.shortName;
+        for (char& ch : lower) ch = char(std::tolower(ch));
+        EXPECT_EQ(sizeByInfo(lower.c_str()), size);
+        ++size;
+    }
+}
+
+TEST_F(HostNames, NumbersGoByHostNameOrderAndShortenTheStem) {
+    for (int i = 10; i >= 1; --i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "IMG_0000%02d", i);
+        makeSized(name, size_t(i));
+    }
+    EXPECT_EQ(sortedListing(),
+              (std::vector<std::string>{"IMG_00~1", "IMG_00~2", "IMG_00~3", "IMG_00~4", "IMG_00~5",
+                                        "IMG_00~6", "IMG_00~7", "IMG_00~8", "IMG_00~9", "IMG_0~10"}));
+    EXPECT_EQ(sizeByInfo("IMG_00~1"), 1u);
+    EXPECT_EQ(sizeByInfo("IMG_00~9"), 9u);
+    EXPECT_EQ(sizeByInfo("IMG_0~10"), 10u);
+}
+
+TEST_F(HostNames, NamesDifferingOnlyInCaseGetAliasesAndTheSharedNameIsRefused) {
+    makeSized("README.TXT", 1);
+    makeSized("readme.txt", 2);
+    EXPECT_EQ(sortedListing(), (std::vector<std::string>{"README~1.TXT", "README~2.TXT"}));
+    EXPECT_EQ(sizeByInfo("README~1.TXT"), 1u);
+    EXPECT_EQ(sizeByInfo("readme~2.txt"), 2u);
+    for (const char* shared : {"README.TXT", "readme.txt", "ReadMe.Txt"}) {
+        USHORT rc = 0;
+        sizeByInfo(shared, &rc);
+        EXPECT_EQ(rc, ERROR_ACCESS_DENIED) << shared;
+    }
+}
+
+TEST_F(HostNames, AnAliasNeverTakesAnotherEntrysOwnName) {
+    makeSized("MYDOCU~1", 1);
+    makeSized("My Documents", 2);
+    EXPECT_EQ(sortedListing(), (std::vector<std::string>{"MYDOCU~1", "MYDOCU~2"}));
+    EXPECT_EQ(sizeByInfo("MYDOCU~1"), 1u);
+    EXPECT_EQ(sizeByInfo("MYDOCU~2"), 2u);
+}
+
+TEST_F(HostNames, AliasesKeepTheirEntriesWhileNamesComeAndGo) {
+    makeSized("My Documents", 1);
+    makeSized("notes.markdown", 2);
+    sortedListing();
+    // Newcomers sort before the old names but get the next free numbers.
+    makeSized("My Documentary", 3);
+    makeSized("notes.mar", 4);  // its own short name, NOTES.MAR
+    makeSized("notes.aardvark", 5);
+    EXPECT_EQ(sortedListing(), (std::vector<std::string>{"MYDOCU~1", "MYDOCU~2", "NOTES.MAR",
+                                                         "NOTES~1.MAR", "NOTES~2.AAR"}));
+    EXPECT_EQ(sizeByInfo("MYDOCU~1"), 1u);
+    EXPECT_EQ(sizeByInfo("MYDOCU~2"), 3u);
+    EXPECT_EQ(sizeByInfo("NOTES~1.MAR"), 2u);
+    EXPECT_EQ(sizeByInfo("NOTES.MAR"), 4u);
+    EXPECT_EQ(sizeByInfo("NOTES~2.AAR"), 5u);
+
+    // A gone entry's alias fails, even once a new entry of the same host name
+    // exists; the new one gets a name of its own.
+    std::filesystem::remove(root() + "/c/My Documents");
+    sortedListing();
+    USHORT rc = 0;
+    sizeByInfo("MYDOCU~1", &rc);
+    EXPECT_EQ(rc, ERROR_FILE_NOT_FOUND);
+    makeSized("My Documents", 6);
+    EXPECT_EQ(sortedListing(),
+              (std::vector<std::string>{"MYDOCU~2", "MYDOCU~3", "NOTES.MAR", "NOTES~1.MAR",
+                                        "NOTES~2.AAR"}));
+    sizeByInfo("MYDOCU~1", &rc);
+    EXPECT_EQ(rc, ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(sizeByInfo("MYDOCU~3"), 6u);
+}
+
+TEST_F(HostNames, ANameMadeWithoutASearchIsFoundByItsShortName) {
+    sortedListing();
+    makeSized("Brand New File", 7);
+    // No search in between: the lookup itself must see the folder has changed.
+    EXPECT_EQ(sizeByInfo("BRANDN~1"), 7u);
+}
+
+TEST_F(HostNames, NoShortNameBeginsWithAFullStop) {
+    makeDir("c/sub");
+    for (const char* name : {".bashrc", ".x", "..y", ".config.d", "...."}) makeSized("sub/" + std::string(name), 1);
+    ASSERT_EQ(DosChDir("SUB", 0), NO_ERROR);
+    auto names = searchNames("*.*");
+    ASSERT_EQ(names.size(), 7u);
+    EXPECT_EQ(names[0], ".");
+    EXPECT_EQ(names[1], "..");
+    for (size_t i = 2; i < names.size(); ++i) EXPECT_NE(names[i][0], '.') << names[i];
+}
+
+TEST_F(HostNames, HostNameForTranslatesShortNamesButNotHostNames) {
+    makeSized("My Documents", 1);
+    makeSized("readme.txt", 2);
+    makeSized("MAKEFILE~1", 3);
+    std::string host;
+    EXPECT_TRUE(hostfsHostNameFor("MYDOCU~1", host));
+    EXPECT_EQ(host, "My Documents");
+    EXPECT_TRUE(hostfsHostNameFor("mydocu~1", host));
+    EXPECT_EQ(host, "My Documents");
+    EXPECT_TRUE(hostfsHostNameFor("README.TXT", host));
+    EXPECT_EQ(host, "readme.txt");
+    EXPECT_FALSE(hostfsHostNameFor("readme.txt", host));  // already the host name
+    EXPECT_FALSE(hostfsHostNameFor("nothing", host));
+    EXPECT_TRUE(hostfsHasHostEntry("My Documents"));
+    EXPECT_FALSE(hostfsHasHostEntry("my documents"));
+}
+
+}  // namespace
