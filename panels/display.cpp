@@ -9,6 +9,7 @@
 #include "dialogs/report.h"
 #include "panels/entry.h"
 #include "panels/entry_line.h"
+#include "panels/footer.h"
 #include "panels/listing.h"
 
 namespace {
@@ -136,9 +137,9 @@ void writeList(PanelSide side) {
                   state.colours.panelColour);
 }
 
-// The footer text: " ▼ 5 files use 20480 bytes ▼ ". A total too long for the
-// panel's 38 inner columns is given in units of 1024 bytes (Kbytes, Mbytes, ...).
-void formatFooter(const Panel& panel, char* footer, size_t capacity) {
+}  // namespace
+
+void formatPanelFooter(const Panel& panel, char* footer, size_t capacity) {
     static const char* const UNITS[] = {"bytes", "Kbytes", "Mbytes", "Gbytes", "Tbytes",
                                         "Pbytes", "Ebytes"};
     unsigned long long total = panel.totalBytes;
@@ -151,10 +152,12 @@ void formatFooter(const Panel& panel, char* footer, size_t capacity) {
     }
 }
 
+namespace {
+
 void writeFooter(PanelSide side) {
     writeText(PANEL_BOTTOM, PANEL_WIDTH, FOOTER_ROW, panelOffset(side), state.colours.panelColour);
     char footer[64];
-    formatFooter(state.panels[side], footer, sizeof footer);
+    formatPanelFooter(state.panels[side], footer, sizeof footer);
     writeCentred(footer, FOOTER_ROW, side, state.colours.titleColour);
 }
 
@@ -207,7 +210,10 @@ void queryCurrentPath() {
     state.lastReturnCode = DosQCurDir(0, directory, &length);
     if (state.lastReturnCode != NO_ERROR) {
         reportError("directory error = SYS%.4hu", state.lastReturnCode);
-        return;
+        // A panel keeps its directory; only a panel that has none yet (at
+        // start-up) goes to the drive's root, so that it can be shown at all.
+        if (activePanel().path[0] != '\0') return;
+        directory[0] = '\0';
     }
     directory[DIRECTORY_BUFFER - 1] = '\0';
     Panel& active = activePanel();
