@@ -1,6 +1,7 @@
 // Drive: the letters of the drives that exist; the active panel goes to the
 // current directory of the drive the user picks.
 #include "commands/commands.h"
+#include "commands/drive_list.h"
 #include "dialogs/boxes.h"
 #include "dialogs/report.h"
 #include "panels/display.h"
@@ -11,10 +12,10 @@ char drivePrompt[] = "select drive ...";
 
 // Fewer letters than this are spread out, each followed by a blank.
 constexpr unsigned SPREAD_BELOW = 20;
-constexpr unsigned DRIVE_LIST_SIZE = 41;  // 40 characters and the terminator
 static_assert(2 * (SPREAD_BELOW - 1) < DRIVE_LIST_SIZE && 32 < DRIVE_LIST_SIZE);
 
-// The letter of every set bit of the map, from bit 0 ("A") up.
+}  // namespace
+
 void buildDriveList(ULONG driveMap, char* list) {
     unsigned length = 0;
     char letter = 'A';
@@ -28,8 +29,6 @@ void buildDriveList(ULONG driveMap, char* list) {
         list[2 * i + 1] = ' ';
     }
 }
-
-}  // namespace
 
 void chooseDrive() {
     USHORT drive = 0;

@@ -34,15 +34,17 @@ inline std::string trimmed(const std::string& text) {
 
 // One answer to a box: a key, or a button-1 click on a cell.
 struct Answer {
-    enum Kind { Key, Click, ClickOnCharacter } kind;
+    enum Kind { Key, Click, ClickOnCharacter, Line } kind;
     UCHAR key;
     USHORT row;
     USHORT col;
-    char character;  // ClickOnCharacter: the first cell of the screen that shows it
+    char character;    // ClickOnCharacter: the first cell of the screen that shows it
+    std::string text;  // Line: typed and ended with Enter
 
-    static Answer press(UCHAR key) { return {Key, key, 0, 0, 0}; }
-    static Answer click(USHORT row, USHORT col) { return {Click, 0, row, col, 0}; }
-    static Answer clickOn(char character) { return {ClickOnCharacter, 0, 0, 0, character}; }
+    static Answer press(UCHAR key) { return {Key, key, 0, 0, 0, ""}; }
+    static Answer click(USHORT row, USHORT col) { return {Click, 0, row, col, 0, ""}; }
+    static Answer clickOn(char character) { return {ClickOnCharacter, 0, 0, 0, character, ""}; }
+    static Answer line(const std::string& text) { return {Line, 0, 0, 0, 0, text}; }
 };
 
 class CommandsTest : public KorvanelTest {
@@ -153,6 +155,9 @@ private:
         switch (answer.kind) {
             case Answer::Key:
                 tb::pushKey(answer.key);
+                return;
+            case Answer::Line:
+                tb::pushText(answer.text + "\r");
                 return;
             case Answer::Click:
                 tb::pushMouse(MOUSE_BN1_DOWN, answer.row, answer.col);
