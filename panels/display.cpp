@@ -106,7 +106,9 @@ void rewriteCommandLine(PanelSide side) {
     CommandLine& line = state.commandLine;
     readTypedText();
     VioWrtNChar(" ", SCREEN_COLUMNS, COMMAND_ROW, 0, 0);
-    std::snprintf(line.commandPrompt, sizeof line.commandPrompt, "[%s]", state.panels[side].path);
+    // A path longer than the prompt can hold is cut, the closing bracket kept.
+    std::snprintf(line.commandPrompt, sizeof line.commandPrompt, "[%.*s]",
+                  int(sizeof line.commandPrompt - 3), state.panels[side].path);
     unsigned promptLength = unsigned(std::strlen(line.commandPrompt));
     VioWrtCharStr(line.commandPrompt, USHORT(promptLength), COMMAND_ROW, 0, 0);
     unsigned textLength = unsigned(std::strlen(line.commandText));

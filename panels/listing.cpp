@@ -64,7 +64,7 @@ void formatRecord(DirEntry* entry, const FILEFINDBUF& found, bool parent) {
     char name[9];
     char extension[5];
     if (parent) {
-        std::snprintf(name, sizeof name, "%s", found.achName);
+        std::snprintf(name, sizeof name, "%.8s", found.achName);
         extension[0] = '\0';
     } else {
         splitName(found.achName, name, extension);
@@ -106,9 +106,11 @@ void storeEmptyRecord(DirEntry* entry) {
     std::memcpy(entry->text, EMPTY_DIRECTORY_RECORD, sizeof entry->text);
 }
 
+// The next entry of the search; any failure is the end of the directory.
 bool findNext(HDIR handle, FILEFINDBUF* found) {
     USHORT count = 1;
-    return DosFindNext(handle, found, sizeof *found, &count) == NO_ERROR;
+    state.lastReturnCode = DosFindNext(handle, found, sizeof *found, &count);
+    return state.lastReturnCode == NO_ERROR;
 }
 
 // A directory larger than a panel shows its first records; the user is told

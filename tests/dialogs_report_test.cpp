@@ -166,6 +166,9 @@ TEST_F(ReportTest, AFailureWhileReportingAPollingFailureEndsAtOnce) {
         paintBusyScreen();
         tb::injectFault(c.first, 1, 7);
         tb::injectFault(c.second, c.secondNth, 8);
+        // Input that is queued but not yet readable, so that the backend does
+        // not take the report's first sleep for a wait on an empty queue.
+        tb::pushMouse(MOUSE_MOTION, 0, 0, 1000);
         EXPECT_EQ(exitCodeOf([] { openBox(Box::Message); }), 1);
         // The report of the first failure is what stays on the screen.
         EXPECT_EQ(tb::rowText(11), rowWithBox(under, 11, frameLine(centred(state.messageBuffer))));

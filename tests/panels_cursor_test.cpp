@@ -128,7 +128,16 @@ TEST_F(PanelCursorTest, TheBarFollowsScrollingAsTheInputCodeMovesIt) {
     showPanel(LEFT_PANEL, 25);
     for (int i = 0; i < 18 + 6; ++i) barDown();
     expectLeftListShows(6, LAST_LIST_ROW);
-    for (int i = 0; i < 18 + 2; ++i) barUp();  // up to row 3, then two scrolls down
+    for (int i = 0; i < 18; ++i) barUp();  // up to row 3
+    drawCursorNormal();
+    unsigned writesBefore = tb::callCount("VioWrtCharStrAtt");
+    scrollListDown();
+    scrollListDown();
+    // One scroll and one written entry per step.
+    EXPECT_EQ(tb::callCount("VioScrollDn"), 2u);
+    EXPECT_EQ(tb::callCount("VioWrtCharStrAtt"), writesBefore + 2);
+    EXPECT_EQ(state.cursorRow, FIRST_LIST_ROW);
+    drawCursorHighlighted(state.cursorRow, state.cursorColumn);
     EXPECT_EQ(state.panels[LEFT_PANEL].topIndex, 4);
     EXPECT_EQ(state.panels[LEFT_PANEL].bottomIndex, 22);
     expectLeftListShows(4, FIRST_LIST_ROW);

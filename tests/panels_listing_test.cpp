@@ -166,7 +166,7 @@ TEST_F(PanelListingTest, DatesOfEveryYearReadBackFromTheRecord) {
         SCOPED_TRACE(year);
         setModified("c/DATED.TXT", year, 11, 30, 23, 59, 58);
         ASSERT_EQ(list(), 1);
-        char expected[9];
+        char expected[16];
         std::snprintf(expected, sizeof expected, "30-11-%02d", year % 100);
         EXPECT_EQ(std::string(entry(0).text + ENTRY_DATE, 8), expected);
         uint32_t stamp = 0;
@@ -233,8 +233,21 @@ TEST_F(PanelListingTest, SearchFailuresEndTheProgramButNoMatchIsAnEmptyListing) 
             EXPECT_EQ(count, c.count);
             EXPECT_STREQ(state.messageBuffer, "");
         }
-        if (c.count == 0) EXPECT_EQ(recordBytes(entry(0)), EMPTY_RECORD);
+        if (c.count == 0) {
+            EXPECT_EQ(recordBytes(entry(0)), EMPTY_RECORD);
+        }
     }
+}
+
+TEST_F(PanelListingTest, ASearchEndingAfterTheOwnEntryGivesTheEmptyRecord) {
+    makeFile("c/SUB/A.TXT", "a");
+    startIn("c/SUB");
+    tb::injectFault("DosFindNext", 1, 31);  // the fetch of the parent entry
+    std::memset(state.panels[LEFT_PANEL].entries, 'x', sizeof(DirEntry));
+    EXPECT_EQ(list(), 0);
+    EXPECT_EQ(recordBytes(entry(0)), EMPTY_RECORD);
+    EXPECT_EQ(state.panels[LEFT_PANEL].totalBytes, 0u);
+    EXPECT_EQ(tb::exitCode(), std::nullopt);
 }
 
 }  // namespace
