@@ -71,14 +71,16 @@ void writeBoxLine(char* text, USHORT row) {
 
 BoxInput pollBoxInput(PollFailure onFailure) {
     state.lastReturnCode = DosSleep(10);
-    if (state.lastReturnCode != NO_ERROR) failPolling("error putting to sleep = SYS%.4hu", onFailure);
+    if (state.lastReturnCode != NO_ERROR)
+        failPolling("error putting to sleep = SYS%.4hu", onFailure);
 
     state.lastReturnCode = KbdCharIn(&state.keyInfo, state.keyboardWait, 0);
     if (state.lastReturnCode != NO_ERROR)
         failPolling("error on character input = SYS%.4hu", onFailure);
     if (state.keyInfo.fbStatus != 0) return BoxInput::Key;
 
-    state.lastReturnCode = MouReadEventQue(&state.mouseEvent, &state.mouseReadWait, state.mouseHandle);
+    state.lastReturnCode =
+        MouReadEventQue(&state.mouseEvent, &state.mouseReadWait, state.mouseHandle);
     if (state.lastReturnCode != NO_ERROR)
         failPolling("error getting mouse events = SYS%.4hu", onFailure);
     return state.mouseEvent.time != 0 ? BoxInput::MouseEvent : BoxInput::Nothing;

@@ -20,7 +20,8 @@ void inputLine(char* prompt, char* buffer, uint16_t length) {
     saveBoxRows(saved.rows, &saved.count);
     drawBoxFrame(state.colours.infoColour);
     writeBoxLine(prompt, FIRST_LINE_ROW);
-    VioSetCurPos(SECOND_LINE_ROW, USHORT((LONGEST_LINE - state.stringInBuf.cb) / 2 + TEXT_LEFT_COLUMN), 0);
+    USHORT fieldColumn = USHORT((LONGEST_LINE - state.stringInBuf.cb) / 2 + TEXT_LEFT_COLUMN);
+    VioSetCurPos(SECOND_LINE_ROW, fieldColumn, 0);
 
     // A failed read reports no count of its own; an empty line is what it gave,
     // and a count left from an earlier, longer field must never index this buffer.

@@ -14,7 +14,8 @@ using namespace boxtest;
 
 // A text whose characters all differ in their neighbourhood, so that a shift shows.
 std::string sampleText(size_t length) {
-    static const std::string GLYPHS = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    static const std::string GLYPHS =
+        "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     std::string text;
     for (size_t i = 0; i < length; ++i) text += GLYPHS[i % GLYPHS.size()];
     return text;

@@ -22,8 +22,8 @@ TEST_F(QuestionBoxTest, ShowsBothLinesCentredInInfoColourAndRestoresTheScreen) {
     signed char answer = 0;
 
     tb::startProgram([&] { answer = askQuestion(first, second); });
-    expectBox(under, boxRows(centred("erase 3 entries?"), "0123456789012345678901234567890123456789"),
-              0x2E);
+    const std::string cut = "0123456789012345678901234567890123456789";
+    expectBox(under, boxRows(centred("erase 3 entries?"), cut), 0x2E);
     tb::pushKey('y');
     tb::resume();
 

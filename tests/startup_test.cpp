@@ -21,6 +21,8 @@ protected:
         KorvanelTest::SetUp();
         // The program's own path, and so its default configuration file, lie in this test's folder.
         setProgramPath(driveC() + "/korvanel");
+        // It exists, so that reading it needs no error box.
+        makeFile("c/korvanel.ini");
         blank = takeSnapshot();
     }
 
@@ -38,7 +40,9 @@ protected:
     }
 
     // The box rows of the banner.
-    static std::vector<std::string> banner() { return boxRows(centred("Korvanel"), centred(CREDIT)); }
+    static std::vector<std::string> banner() {
+        return boxRows(centred("Korvanel"), centred(CREDIT));
+    }
 
     Snapshot blank;
 };
@@ -68,8 +72,8 @@ TEST_F(StartupTest, TheBannerIsUpDuringTheSleepAndGoneWhenTheLoopRuns) {
     for (unsigned row = 10; row <= 13; ++row) {
         EXPECT_EQ(atLoop.text[row].find("Korvanel"), std::string::npos) << "row " << row;
         EXPECT_EQ(atLoop.text[row].find("written by"), std::string::npos) << "row " << row;
-        EXPECT_EQ(glyphs(atLoop.text[row])[19] == "╔" || glyphs(atLoop.text[row])[19] == "╚", false)
-            << "row " << row;
+        std::string corner = glyphs(atLoop.text[row])[19];
+        EXPECT_TRUE(corner != "╔" && corner != "╚") << "row " << row;
     }
     EXPECT_EQ(std::string(state.settings.configPath), driveC() + "/korvanel.ini");
     EXPECT_EQ(tb::standardOutput(), "");
@@ -114,7 +118,8 @@ TEST_F(StartupTest, AFailingLoopSleepIsShownInTheFixedColourAndEndsWithCodeOne) 
 
     ASSERT_TRUE(tb::programRunning()) << "the box waits to be dismissed";
     EXPECT_FALSE(tb::exitCode().has_value());
-    std::vector<std::string> box = boxRows(centred("error putting to sleep = SYS0005"), promptLine());
+    std::vector<std::string> box =
+        boxRows(centred("error putting to sleep = SYS0005"), promptLine());
     for (unsigned i = 0; i < 4; ++i) {
         EXPECT_EQ(tb::cellsText(10 + i, 19, 42), box[i]);
         EXPECT_EQ(tb::cellsAttributes(10 + i, 19, 42), tb::attributeRun(0x4F, 42));
@@ -171,6 +176,7 @@ TEST_F(ConfigPathTest, WithoutArgumentTheProgramsPathWithTheExtensionIni) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
+        makeFile(std::string("c") + c.config);
         setProgramPath(driveC() + c.program);
         resolve({});
         EXPECT_EQ(std::string(state.settings.configPath), driveC() + c.config);
@@ -179,6 +185,7 @@ TEST_F(ConfigPathTest, WithoutArgumentTheProgramsPathWithTheExtensionIni) {
 
     // A program path whose ".ini" path has 79 characters fits exactly.
     std::string directory = driveC() + "/" + std::string(79 - driveC().size() - 1 - 13, 'd');
+    makeFile(directory.substr(root().size() + 1) + "/korvanel.ini");
     setProgramPath(directory + "/korvanel.exe");
     resolve({});
     EXPECT_EQ(std::string(state.settings.configPath), directory + "/korvanel.ini");
@@ -186,12 +193,14 @@ TEST_F(ConfigPathTest, WithoutArgumentTheProgramsPathWithTheExtensionIni) {
 }
 
 TEST_F(ConfigPathTest, OneArgumentIsTakenExactlyAsTyped) {
-    const std::vector<std::string> arguments = {
-        driveC() + "/Conf.CFG",
-        driveC() + "/settings",  // no extension is added
-        driveC() + "/a.b.c",
+    const std::vector<std::string> names = {
+        "Conf.CFG",
+        "settings",  // no extension is added
+        "a.b.c",
     };
-    for (const std::string& argument : arguments) {
+    for (const std::string& name : names) {
+        makeFile("c/" + name);
+        std::string argument = driveC() + "/" + name;
         resolve({argument});
         EXPECT_EQ(std::string(state.settings.configPath), argument);
     }
@@ -201,6 +210,7 @@ TEST_F(ConfigPathTest, APathOfSeventyNineCharactersFitsAndALongerOneIsRefusedNot
     std::string prefix = driveC() + "/";
     ASSERT_LT(prefix.size(), 60u);
     std::string fits = prefix + std::string(79 - prefix.size(), 'f');
+    makeFile("c/" + fits.substr(prefix.size()));
     resolve({fits});
     EXPECT_EQ(std::string(state.settings.configPath), fits);
 
