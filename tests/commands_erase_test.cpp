@@ -205,6 +205,34 @@ TEST_F(EraseTest, SearchFailuresInsideTheTreeEndTheProgram) {
     }
 }
 
+TEST_F(EraseTest, TheOtherPanelInsideTheErasedTreeFailsToBeReRead) {
+    state.settings.confirmErase = 0;
+    showPanels("C:\\WORK", "C:\\WORK\\TREE\\SUB");
+    tag(LEFT_PANEL, "TREE");
+    auto boxes = run(eraseEntries);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].first.rfind("invalid subdirectory = SYS", 0), 0u) << boxes[0].first;
+    EXPECT_FALSE(exists("c/WORK/TREE"));
+    EXPECT_FALSE(tb::exitCode().has_value());
+    expectPanelsReRead();
+}
+
+TEST_F(EraseTest, APathLongerThanTheBoxStaysWhole) {
+    state.settings.confirmErase = 0;
+    const std::string folder = "c/WORK/AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE";
+    makeFile(folder + "/GONE.TXT", "g");
+    makeFile(folder + "/STAYS.TXT", "s");
+    const std::string path = "C:\\WORK\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE";
+    ASSERT_GT(path.size(), 40u);
+    showPanels(path, "C:\\OTHER");
+    tag(LEFT_PANEL, "gone.txt");
+    EXPECT_TRUE(run(eraseEntries).empty());
+    EXPECT_EQ(state.panels[LEFT_PANEL].path, path);
+    EXPECT_FALSE(exists(folder + "/GONE.TXT"));
+    EXPECT_EQ(names(LEFT_PANEL), (Names{"..", "stays.txt"}));
+    EXPECT_EQ(hostfsCurrentFolder(), root() + "/" + folder);
+}
+
 TEST_F(EraseTest, AVeryDeepTreeIsErasedWhole) {
     state.settings.confirmErase = 0;
     std::string path = "c/WORK/DEEP";
