@@ -56,7 +56,7 @@ void transferEntries(Transfer kind) {
 
     // The wait lines are only shown (40 characters at most), so they may be cut.
     std::snprintf(state.waitLine1, sizeof state.waitLine1, textsOf(kind).firstWaitLine, from.path);
-    std::snprintf(state.waitLine2, sizeof state.waitLine2, "to %s", to.path);
+    std::snprintf(state.waitLine2, sizeof state.waitLine2, "to %.76s", to.path);
     showWaitBox(state.waitLine1, state.waitLine2);
 
     if (from.taggedCount != 0) {

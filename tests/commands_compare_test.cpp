@@ -190,7 +190,7 @@ TEST_F(CompareTest, TheIndexedLookupTagsExactlyWhatAScanWould) {
     auto fill = [&](Panel& panel, unsigned count, bool unique) {
         panel.entryCount = uint16_t(count);
         for (unsigned i = 0; i < count; ++i) {
-            char name[9];
+            char name[16];
             std::snprintf(name, sizeof name, "N%04u", unique ? i : unsigned(random() % 3000));
             const char* extensions[] = {"", ".A", ".TXT"};
             panel.entries[i] = record(random() % 4 == 0 ? 'A' : 'b', name, extensions[random() % 3],

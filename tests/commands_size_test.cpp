@@ -45,7 +45,7 @@ protected:
         EXPECT_EQ(state.panels[LEFT_PANEL].taggedCount, 0);
         EXPECT_EQ(taggedMarks(LEFT_PANEL), 0u);
         const Panel& panel = state.panels[LEFT_PANEL];
-        for (unsigned r = 4; r < 3 + panel.entryCount && r <= 21; ++r)
+        for (unsigned r = 4; r < 3u + panel.entryCount && r <= 21; ++r)
             EXPECT_EQ(tb::cellsAttributes(r, 1, 38), tb::attributeRun(state.colours.panelColour, 38))
                 << "row " << r;
         EXPECT_EQ(hostfsCurrentFolder(), root() + "/c/WORK");
