@@ -54,7 +54,7 @@ USHORT enterDirectory(const char* name);
 // Changes back to the parent; a failure is reported and ends the program.
 void returnToParent();
 
-// Whether the panel's directory entry entry is a symbolic link, and its status.
+// Whether the panel entry of that name is a symbolic link; its status is filled in.
 bool panelEntryIsLink(const char* name, FILESTATUS* status);
 
 // Goes down from level depth into the directory it found and opens the new

@@ -2,7 +2,6 @@
 // removed. A symbolic link is deleted as a link and never entered, so nothing
 // outside the erased tree is touched.
 #include <cstdio>
-#include <cstring>
 
 #include "commands/command_support.h"
 #include "commands/commands.h"
