@@ -262,11 +262,13 @@ bool isCurrentDirectoryOfADrive(const struct stat& directory) {
 using namespace hostfs;
 
 USHORT hostfsConfigure(const std::string& table, const std::string& startFolder) {
-    closeAllSearches();
-    forgetFolderTables();
     std::vector<Drive> parsed;
     USHORT error = parseDriveTable(table, parsed);
     if (error) return error;
+    // The searches and the drives' levels point into the tables.
+    closeAllSearches();
+    drives.clear();
+    forgetFolderTables();
     drives = std::move(parsed);
     currentDrive = 0;
     std::string start = canonicalPath(startFolder);

@@ -150,6 +150,8 @@ bool deliverNext(Search& search, FILEFINDBUF& record) {
     while (search.next < search.listing.size()) {
         const ListedEntry& listed = search.listing[search.next++];
         const FolderEntry& entry = search.table->entries[listed.index];
+        // An entry found gone since the folder was read keeps its name reserved and is not delivered.
+        if (!entry.present) continue;
         if (!patternMatches(search.pattern, entry.shortName)) continue;
         USHORT known = 0;
         if (attributesFromType(listed.type, entry.hostName, known) && !maskAllows(known, search.mask)) {
