@@ -80,6 +80,42 @@ void removeTree() {
     DosFindClose(handle);
 }
 
+// The walk of Find: a pattern search and a walk over subdirectories per folder.
+long findWalk(const char* pattern) {
+    long matches = 0;
+    HDIR handle = HDIR_CREATE;
+    FILEFINDBUF record{};
+    USHORT found = 1;
+    if (DosFindFirst(pattern, &handle, 0x37, &record, sizeof record, &found, 0) == NO_ERROR) {
+        do {
+            ++matches;
+        } while (DosFindNext(handle, &record, sizeof record, &found) == NO_ERROR);
+        DosFindClose(handle);
+    }
+    handle = HDIR_CREATE;
+    if (DosFindFirst("*.*", &handle, 0x10, &record, sizeof record, &found, 0) != NO_ERROR) return matches;
+    do {
+        if (!(record.attrFile & FILE_DIRECTORY) || record.achName[0] == '.') continue;
+        if (DosChDir(record.achName, CHDIR_NOT_INTO_LINK) != NO_ERROR) continue;
+        matches += findWalk(pattern);
+        DosChDir("..", 0);
+    } while (DosFindNext(handle, &record, sizeof record, &found) == NO_ERROR);
+    DosFindClose(handle);
+    return matches;
+}
+
+void BM_FindInTree(benchmark::State& state) {
+    Scratch scratch;
+    fillTree(scratch.root + "/c/tree", int(state.range(0)), 1000);
+    scratch.configure();
+    for (auto _ : state) {
+        DosChDir("\\", 0);
+        benchmark::DoNotOptimize(findWalk("SOMELO~5*.*"));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FindInTree)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 void BM_ListOneFolder(benchmark::State& state) {
     Scratch scratch;
     fillTree(scratch.root + "/c", int(state.range(0)), int(state.range(0)));

@@ -79,11 +79,17 @@ TEST_F(HostCopy, ReplacingATargetLeavesNoOtherFile) {
     makeFile("d/a.txt", "old");
     makeFile("d/locked.txt", "locked");
     ASSERT_EQ(chmod((root() + "/d/locked.txt").c_str(), 0444), 0);
+    makeFile("d/Other.txt", "other");
     ASSERT_EQ(DosCopy("a.txt", "D:\\a.txt", DCPY_EXISTING, 0), NO_ERROR);
     EXPECT_EQ(readFile("d/a.txt"), "new content");
+    // Another name replaces the entry it means in the target folder.
+    ASSERT_EQ(DosCopy("a.txt", "D:\\OTHER.TXT", DCPY_EXISTING, 0), NO_ERROR);
+    EXPECT_EQ(readFile("d/Other.txt"), "new content");
     EXPECT_EQ(DosCopy("a.txt", "D:\\locked.txt", DCPY_EXISTING, 0), ERROR_ACCESS_DENIED);
     EXPECT_EQ(readFile("d/locked.txt"), "locked");
-    EXPECT_EQ(hostNames("d"), (std::vector<std::string>{"a.txt", "locked.txt"}));
+    // Without the option an existing target stays.
+    EXPECT_EQ(DosCopy("a.txt", "D:\\other.txt", 0, 0), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(hostNames("d"), (std::vector<std::string>{"Other.txt", "a.txt", "locked.txt"}));
 }
 
 TEST_F(HostCopy, ACopyOntoItselfIsRefusedAndChangesNothing) {

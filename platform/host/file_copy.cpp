@@ -30,6 +30,18 @@ std::string temporaryName() {
     return name;
 }
 
+// Makes an entry under a fresh temporary name with make(name), which returns
+// what the making call returned; a name left behind by an earlier run is passed by.
+template <typename Make>
+int makeTemporary(std::string& name, Make make) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = temporaryName();
+        int result = make(name.c_str());
+        if (result >= 0 || errno != EEXIST) return result;
+    }
+    return -1;
+}
+
 bool sameEntry(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -144,9 +156,12 @@ USHORT copyRegularFile(int sourceFolder, const std::string& sourceName, int targ
     struct stat source;
     if (fstat(in.get(), &source) != 0) return errorFromErrno(errno);
     if (!S_ISREG(source.st_mode)) return ERROR_ACCESS_DENIED;
-    std::string written = freshFolder ? targetName : temporaryName();
-    Fd out(openat(targetFolder, written.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  createdMode(source)));
+    auto create = [&](const char* name) {
+        return openat(targetFolder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      createdMode(source));
+    };
+    std::string written = targetName;
+    Fd out(freshFolder ? create(written.c_str()) : makeTemporary(written, create));
     if (!out.valid()) return errorFromErrno(errno);
     USHORT error = copyData(in.get(), out.get(), uint64_t(source.st_size));
     if (!error) error = copyAttributes(out.get(), source, createdMode(source));
@@ -171,8 +186,12 @@ USHORT copyLink(int sourceFolder, const std::string& sourceName, const struct st
         }
         text.resize(text.size() * 2);
     }
-    std::string temporary = temporaryName();
-    if (symlinkat(text.c_str(), targetFolder, temporary.c_str()) != 0) return errorFromErrno(errno);
+    std::string temporary;
+    if (makeTemporary(temporary, [&](const char* name) {
+            return symlinkat(text.c_str(), targetFolder, name);
+        }) != 0) {
+        return errorFromErrno(errno);
+    }
     timespec times[2] = {source.st_atim, source.st_mtim};
     utimensat(targetFolder, temporary.c_str(), times, AT_SYMLINK_NOFOLLOW);
     return placeTemporary(targetFolder, temporary, targetName, NO_ERROR);
@@ -181,8 +200,10 @@ USHORT copyLink(int sourceFolder, const std::string& sourceName, const struct st
 // Pipes, devices and sockets are made anew with the source's kind and mode.
 USHORT copySpecial(const struct stat& source, int targetFolder, const std::string& targetName) {
     if (USHORT error = checkFileTarget(targetFolder, targetName)) return error;
-    std::string temporary = temporaryName();
-    if (mknodat(targetFolder, temporary.c_str(), source.st_mode, source.st_rdev) != 0) {
+    std::string temporary;
+    if (makeTemporary(temporary, [&](const char* name) {
+            return mknodat(targetFolder, name, source.st_mode, source.st_rdev);
+        }) != 0) {
         return errorFromErrno(errno);
     }
     timespec times[2] = {source.st_atim, source.st_mtim};

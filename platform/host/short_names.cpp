@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
-#include <map>
 
 #include "platform/host/hostfs_internal.h"
 

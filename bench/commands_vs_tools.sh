@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Times the file commands (bench_commands) beside the standard tools on the
+# same generated tree of 100,000 files in 1,110 folders, and prints the ratios:
+# Size beside "du -s -B1", Find with no match beside "find -iname", Copy of the
+# tree beside "cp -a", Erase beside "rm -rf"; and Comp of two full panels.
+# Everything is made in a temporary folder and removed at the end.
+#
+# Usage: bench/commands_vs_tools.sh [build folder]   (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build}"
+bench="$(pwd)/$build/bench_commands"
+[ -x "$bench" ] || { echo "no $bench: build with -DKORVANEL_BENCH=ON first" >&2; exit 1; }
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/korvanel-commands-XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+drive="$work/drive"
+tree="$drive/SRC"
+mkdir -p "$tree"
+
+# Ten by ten by ten folders of 100 files each; every third file holds a few bytes.
+(
+    cd "$tree"
+    for a in 0 1 2 3 4 5 6 7 8 9; do
+        for b in 0 1 2 3 4 5 6 7 8 9; do
+            for c in 0 1 2 3 4 5 6 7 8 9; do
+                leaf="D$a/S$b/T$c"
+                mkdir -p "$leaf"
+                (cd "$leaf" && touch F0{00..99}.TXT && for n in 00 03 06 09 12 15 18 21 24 27 30 33; do
+                    printf 'content %s' "$n" > "F0$n.TXT"; done)
+            done
+        done
+    done
+)
+echo "files: $(find "$tree" -type f | wc -l), folders: $(find "$tree" -type d | wc -l)"
+
+# Milliseconds of one run of a command, the best of three.
+best_ms() {
+    local best="" start end ms
+    for _ in 1 2 3; do
+        "$@" > /dev/null 2>&1 || true
+    done
+    for _ in 1 2 3; do
+        start="$(date +%s%N)"
+        "$@" > /dev/null
+        end="$(date +%s%N)"
+        ms=$(( (end - start) / 1000000 ))
+        if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best="$ms"; fi
+    done
+    echo "$best"
+}
+
+# The real time of one benchmark, in milliseconds.
+bench_ms() {
+    KORVANEL_BENCH_DRIVE="$drive" "$bench" --benchmark_filter="^$1(/|\$)" --benchmark_format=csv \
+        2>/dev/null | awk -F, -v name="$1" 'index($1, "\"" name) == 1 { printf "%.1f", $3 }'
+}
+
+copy_with_cp() { rm -rf "$work/cp"; cp -a "$tree" "$work/cp"; }
+erase_with_rm() {
+    local total=0 start end
+    for _ in 1 2 3; do
+        rm -rf "$work/rm"; cp -a "$tree" "$work/rm"
+        start="$(date +%s%N)"; rm -rf "$work/rm"; end="$(date +%s%N)"
+        total=$(( total + (end - start) / 1000000 ))
+    done
+    echo $(( total / 3 ))
+}
+
+du_ms="$(best_ms du -s -B1 "$tree")"
+find_ms="$(best_ms find "$tree" -iname 'NOSUCH.XYZ')"
+cp_ms="$(best_ms copy_with_cp)"
+rm -rf "$work/cp"
+rm_ms="$(erase_with_rm)"
+
+size_ms="$(bench_ms BM_SizeOfTree)"
+findfiles_ms="$(bench_ms BM_FindWithNoMatch)"
+copy_ms="$(bench_ms BM_CopyTree)"
+erase_ms="$(bench_ms BM_EraseTree)"
+compare_ms="$(bench_ms BM_CompareFullPanels)"
+
+row() { awk -v n="$1" -v a="$2" -v t="$3" -v b="$4" \
+    'BEGIN { printf "%-6s %10.1f ms   %-14s %10.1f ms   ratio %6.2f\n", n, a, t, b, (b > 0 ? a / b : 0) }'; }
+row Size "$size_ms" "du -s -B1" "$du_ms"
+row Find "$findfiles_ms" "find -iname" "$find_ms"
+row Copy "$copy_ms" "cp -a" "$cp_ms"
+row Erase "$erase_ms" "rm -rf" "$rm_ms"
+printf "%-6s %10.1f ms   (two full panels of 65,535 entries)\n" Comp "$compare_ms"

@@ -1,0 +1,82 @@
+// Pieces shared by the file commands.
+#include "commands/command_support.h"
+
+#include <cstring>
+
+#include "dialogs/report.h"
+#include "panels/entry.h"
+
+WalkLevel walkLevels[WALK_DEPTH];
+
+DirEntry* entryUnderCursor(Panel& panel) {
+    if (state.cursorRow < FIRST_LIST_ROW || state.cursorRow > LAST_LIST_ROW) return nullptr;
+    unsigned index = unsigned(panel.topIndex) + state.cursorRow - FIRST_LIST_ROW;
+    // An empty panel's bar shows the empty-directory record, which names nothing.
+    if (index >= panel.entryCount) return nullptr;
+    return &panel.entries[index];
+}
+
+void clearTagMark(DirEntry* entry) { entry->text[ENTRY_TAG] = ' '; }
+
+void clearTagMarksFrom(Panel& panel, unsigned from) {
+    for (unsigned i = from; i < panel.entryCount; ++i)
+        if (entryIsTagged(&panel.entries[i])) clearTagMark(&panel.entries[i]);
+}
+
+USHORT openLevelSearch(WalkLevel& level, const char* pattern, USHORT attributes) {
+    level.handle = HDIR_CREATE;
+    USHORT count = 1;
+    state.lastReturnCode =
+        DosFindFirst(pattern, &level.handle, attributes, &level.found, sizeof level.found, &count, 0);
+    return state.lastReturnCode;
+}
+
+USHORT nextLevelEntry(WalkLevel& level) {
+    USHORT count = 1;
+    state.lastReturnCode = DosFindNext(level.handle, &level.found, sizeof level.found, &count);
+    return state.lastReturnCode;
+}
+
+void closeLevelSearch(WalkLevel& level) {
+    state.lastReturnCode = DosFindClose(level.handle);
+    if (state.lastReturnCode != NO_ERROR) reportFatal(CLOSE_SEARCH_ERROR, state.lastReturnCode);
+}
+
+bool isEnterableDirectory(const FILEFINDBUF& found) {
+    return (found.attrFile & FILE_DIRECTORY) != 0 && found.fLink == 0 && found.achName[0] != '.';
+}
+
+USHORT enterDirectory(const char* name) {
+    state.lastReturnCode = DosChDir(name, CHDIR_NOT_INTO_LINK);
+    return state.lastReturnCode;
+}
+
+void returnToParent() {
+    state.lastReturnCode = DosChDir(PARENT_DIRECTORY, 0);
+    if (state.lastReturnCode != NO_ERROR) reportFatal(SUBDIRECTORY_ERROR, state.lastReturnCode);
+}
+
+bool panelEntryIsLink(const char* name, FILESTATUS* status) {
+    state.lastReturnCode =
+        DosQPathInfo(name, FIL_STANDARD, reinterpret_cast<BYTE*>(status), sizeof *status, 0);
+    return state.lastReturnCode == NO_ERROR && status->fLink != 0;
+}
+
+bool descendFromLevel(unsigned depth) {
+    const char* name = walkLevels[depth].found.achName;
+    if (depth + 1 >= WALK_DEPTH) {
+        state.lastReturnCode = ERROR_BUFFER_OVERFLOW;
+        reportError(SUBDIRECTORY_ERROR, state.lastReturnCode);
+        return false;
+    }
+    if (enterDirectory(name) != NO_ERROR) {
+        reportError(SUBDIRECTORY_ERROR, state.lastReturnCode);
+        return false;
+    }
+    WalkLevel& child = walkLevels[depth + 1];
+    std::memcpy(child.enteredName, name, sizeof child.enteredName);
+    child.enteredName[sizeof child.enteredName - 1] = '\0';
+    if (openLevelSearch(child, ALL_NAMES, state.settings.listAttributes) != NO_ERROR)
+        reportFatal(OPEN_SEARCH_ERROR, state.lastReturnCode);
+    return true;
+}

@@ -1,0 +1,64 @@
+// Pieces shared by the file commands: the entry a command acts on, tag marks,
+// the texts of the tree walks and the stack of levels the walks keep.
+#pragma once
+
+#include <cstdint>
+
+#include "core/state.h"
+
+constexpr char OPEN_SEARCH_ERROR[] = "error opening directory search = SYS%.4hu";
+constexpr char CLOSE_SEARCH_ERROR[] = "error closing directory search = SYS%.4hu";
+constexpr char SUBDIRECTORY_ERROR[] = "invalid subdirectory = SYS%.4hu";
+constexpr char ALL_NAMES[] = "*.*";
+constexpr char PARENT_DIRECTORY[] = "..";
+
+// The entry under the cursor bar of panel when the bar stands on a list row
+// that holds an entry; nullptr otherwise.
+DirEntry* entryUnderCursor(Panel& panel);
+
+// Untags an entry by writing a blank into its tag mark; taggedCount is left alone.
+void clearTagMark(DirEntry* entry);
+
+// Clears the tag marks of entries from..entryCount-1 of panel.
+void clearTagMarksFrom(Panel& panel, unsigned from);
+
+// One level of a tree walk: its own open search and the record it last found,
+// and the name by which the level's directory was entered from its parent.
+struct WalkLevel {
+    HDIR handle;
+    FILEFINDBUF found;
+    char enteredName[13];
+};
+
+// Every level of a walk lives in this one stack, so a walk needs no recursion
+// and no allocation. A host path holds at most 4096 bytes and every level adds
+// at least two ("X/"), so any tree the host can name fits; a deeper one is
+// refused level by level as a directory that cannot be entered.
+constexpr unsigned WALK_DEPTH = 2048;
+extern WalkLevel walkLevels[WALK_DEPTH];
+
+// Opens a new search of the current directory into level. The result is in
+// state.lastReturnCode and is returned.
+USHORT openLevelSearch(WalkLevel& level, const char* pattern, USHORT attributes);
+// The next entry of the level's search; the result is stored and returned.
+USHORT nextLevelEntry(WalkLevel& level);
+// Closes the level's search; a failure is reported and ends the program.
+void closeLevelSearch(WalkLevel& level);
+
+// Whether a found directory entry is one the walks go into: a directory, not a
+// symbolic link, whose name does not begin with a full stop.
+bool isEnterableDirectory(const FILEFINDBUF& found);
+
+// Changes into name without following a symbolic link; the result is stored and returned.
+USHORT enterDirectory(const char* name);
+// Changes back to the parent; a failure is reported and ends the program.
+void returnToParent();
+
+// Whether the panel entry of that name is a symbolic link; its status is filled in.
+bool panelEntryIsLink(const char* name, FILESTATUS* status);
+
+// Goes down from level depth into the directory it found and opens the new
+// level's search for every entry (listAttributes); a search that cannot be
+// opened is reported and ends the program. Returns false, after reporting why,
+// when the directory cannot be entered.
+bool descendFromLevel(unsigned depth);

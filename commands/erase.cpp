@@ -1,0 +1,122 @@
+// Erase: files are deleted, directories emptied with everything below them and
+// removed. A symbolic link is deleted as a link and never entered, so nothing
+// outside the erased tree is touched.
+#include <cstdio>
+
+#include "commands/command_support.h"
+#include "commands/commands.h"
+#include "dialogs/boxes.h"
+#include "dialogs/report.h"
+#include "panels/display.h"
+#include "panels/entry.h"
+
+namespace {
+
+constexpr char DELETE_ERROR[] = "delete %s error = SYS%.4hu";
+constexpr char REMOVE_ERROR[] = "remove %s error = SYS%.4hu";
+
+char confirmFirstLine[] = "you are about to erase data";
+char confirmSecondLine[] = "do you wish to continue? Y / N";
+
+void deleteFile(const char* name) {
+    state.lastReturnCode = DosDelete(name, 0);
+    if (state.lastReturnCode != NO_ERROR) reportNameError(DELETE_ERROR, name, state.lastReturnCode);
+}
+
+void removeDirectory(const char* name) {
+    state.lastReturnCode = DosRmDir(name, 0);
+    if (state.lastReturnCode != NO_ERROR) reportNameError(REMOVE_ERROR, name, state.lastReturnCode);
+}
+
+// Erases one entry of the active panel. Returns false when the command stops
+// because a directory of the panel cannot be entered.
+bool eraseEntry(const DirEntry* entry) {
+    char name[FILE_NAME_SIZE];
+    entryFileName(entry, name);
+    if (entry->text[ENTRY_KIND] == FILE_MARKER) {
+        deleteFile(name);
+        return true;
+    }
+    if (name[0] == '.') return true;  // the parent directory is never touched
+    FILESTATUS status;
+    if (panelEntryIsLink(name, &status)) {
+        deleteFile(name);
+        return true;
+    }
+    if (enterDirectory(name) != NO_ERROR) {
+        reportError(SUBDIRECTORY_ERROR, state.lastReturnCode);
+        return false;
+    }
+    removeTree();
+    returnToParent();
+    removeDirectory(name);
+    return true;
+}
+
+}  // namespace
+
+// Depth first, in the order the searches deliver the entries. Each level keeps
+// its search open while the levels below it run; the stack of levels stands in
+// for recursion, so the messages and their order are those of a recursive walk.
+void removeTree() {
+    unsigned depth = 0;
+    if (openLevelSearch(walkLevels[0], ALL_NAMES, state.settings.listAttributes) != NO_ERROR)
+        reportFatal(OPEN_SEARCH_ERROR, state.lastReturnCode);
+    for (;;) {
+        const FILEFINDBUF& found = walkLevels[depth].found;
+        bool leaveLevel = false;
+        if ((found.attrFile & FILE_DIRECTORY) == 0 || found.fLink != 0) {
+            deleteFile(found.achName);  // a file, or a link deleted as a link
+        } else if (found.achName[0] != '.') {
+            if (descendFromLevel(depth)) {
+                ++depth;
+                continue;
+            }
+            leaveLevel = true;  // the rest of this directory stays
+        }
+        if (!leaveLevel && nextLevelEntry(walkLevels[depth]) == NO_ERROR) continue;
+
+        // This level is done: close it, go back up and remove what it emptied,
+        // then go on with the parent's next entry.
+        for (;;) {
+            closeLevelSearch(walkLevels[depth]);
+            if (depth == 0) return;
+            returnToParent();
+            removeDirectory(walkLevels[depth].enteredName);
+            --depth;
+            if (nextLevelEntry(walkLevels[depth]) == NO_ERROR) break;
+        }
+    }
+}
+
+void eraseEntries() {
+    if (state.settings.confirmErase != 0 &&
+        askQuestion(confirmFirstLine, confirmSecondLine) != 'Y')
+        return;
+
+    PanelSide activeSide = state.activeSide;
+    PanelSide other = otherSide(activeSide);
+    Panel& panel = state.panels[activeSide];
+    // The box may cut the line it shows; the panel's own path must stay whole.
+    std::snprintf(state.waitLine1, sizeof state.waitLine1, "erasing files from");
+    std::snprintf(state.waitLine2, sizeof state.waitLine2, "%s", panel.path);
+    showWaitBox(state.waitLine1, state.waitLine2);
+
+    if (panel.taggedCount != 0) {
+        for (unsigned i = 0; i < panel.entryCount; ++i) {
+            DirEntry* entry = &panel.entries[i];
+            if (!entryIsTagged(entry)) continue;
+            bool goOn = eraseEntry(entry);
+            clearTagMark(entry);
+            if (!goOn) break;
+        }
+    } else if (const DirEntry* entry = entryUnderCursor(panel)) {
+        eraseEntry(entry);
+    }
+
+    hideWaitBox();
+    activatePanel(other);
+    loadPanel(other);
+    activatePanel(activeSide);
+    loadPanel(activeSide);
+}

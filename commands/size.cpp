@@ -1,0 +1,122 @@
+// Size: the space allocated to the tagged entries, or to the entry under the
+// bar, with everything below the directories among them. Symbolic links count
+// their own allocation and are never entered.
+#include <cstdio>
+
+#include "commands/command_support.h"
+#include "commands/commands.h"
+#include "dialogs/boxes.h"
+#include "dialogs/report.h"
+#include "panels/cursor.h"
+#include "panels/entry.h"
+
+namespace {
+
+char waitFirstLine[] = "please wait";
+char waitSecondLine[] = "counting bytes...";
+
+// Counts one entry of the active panel into total. Returns false when the
+// command stops because a directory of the panel cannot be entered.
+bool countEntry(const DirEntry* entry, uint64_t* total) {
+    char name[FILE_NAME_SIZE];
+    entryFileName(entry, name);
+    FILESTATUS status;
+    if (entry->text[ENTRY_KIND] == FILE_MARKER) {
+        state.lastReturnCode =
+            DosQPathInfo(name, FIL_STANDARD, reinterpret_cast<BYTE*>(&status), sizeof status, 0);
+        if (state.lastReturnCode != NO_ERROR)
+            reportError("invalid file information = SYS%.4hu", state.lastReturnCode);
+        else
+            *total += status.cbFileAlloc;
+        return true;
+    }
+    if (name[0] == '.') return true;
+    if (panelEntryIsLink(name, &status)) {
+        *total += status.cbFileAlloc;
+        return true;
+    }
+    if (enterDirectory(name) != NO_ERROR) {
+        reportError(SUBDIRECTORY_ERROR, state.lastReturnCode);
+        return false;
+    }
+    sumTreeSize(total);
+    returnToParent();
+    return true;
+}
+
+void showTotal(uint64_t total) {
+    // At least nine digits; a larger total gets as many as it needs.
+    std::snprintf(state.messageBuffer, sizeof state.messageBuffer,
+                  "total file space allocated = %.9llu", static_cast<unsigned long long>(total));
+    showMessage(state.messageBuffer, state.colours.infoColour);
+}
+
+}  // namespace
+
+// Depth first over the stack of levels; each level keeps its search open while
+// the levels below it run.
+void sumTreeSize(uint64_t* total) {
+    unsigned depth = 0;
+    if (openLevelSearch(walkLevels[0], ALL_NAMES, state.settings.listAttributes) != NO_ERROR)
+        reportFatal(OPEN_SEARCH_ERROR, state.lastReturnCode);
+    for (;;) {
+        const FILEFINDBUF& found = walkLevels[depth].found;
+        bool leaveLevel = false;
+        if ((found.attrFile & FILE_DIRECTORY) == 0 || found.fLink != 0) {
+            *total += found.cbFileAlloc;
+        } else if (found.achName[0] != '.') {
+            if (descendFromLevel(depth)) {
+                ++depth;
+                continue;
+            }
+            leaveLevel = true;  // the rest of this directory stays uncounted
+        }
+        if (!leaveLevel && nextLevelEntry(walkLevels[depth]) == NO_ERROR) continue;
+
+        for (;;) {
+            closeLevelSearch(walkLevels[depth]);
+            if (depth == 0) return;
+            returnToParent();
+            --depth;
+            if (nextLevelEntry(walkLevels[depth]) == NO_ERROR) break;
+        }
+    }
+}
+
+void showSize() {
+    PanelSide side = state.activeSide;
+    Panel& panel = state.panels[side];
+    uint64_t total = 0;
+    showWaitBox(waitFirstLine, waitSecondLine);
+
+    if (panel.taggedCount != 0) {
+        panel.taggedCount = 0;
+        for (unsigned i = 0; i < panel.entryCount; ++i) {
+            DirEntry* entry = &panel.entries[i];
+            if (!entryIsTagged(entry)) continue;
+            bool goOn = countEntry(entry, &total);
+            clearTagMark(entry);
+            if (!goOn) {
+                // taggedCount is already 0: the marks not yet visited go too.
+                clearTagMarksFrom(panel, i + 1);
+                hideWaitBox();
+                redrawPanel(side);
+                return;
+            }
+        }
+    } else if (const DirEntry* entry = entryUnderCursor(panel)) {
+        if (entry->text[ENTRY_KIND] != FILE_MARKER && entry->text[ENTRY_NAME] == '.') {
+            hideWaitBox();
+            return;
+        }
+        if (!countEntry(entry, &total)) {
+            hideWaitBox();
+            redrawPanel(side);
+            return;
+        }
+    }
+
+    hideWaitBox();
+    showTotal(total);
+    redrawPanel(side);
+}

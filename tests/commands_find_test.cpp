@@ -1,0 +1,169 @@
+// Find: the whole drive from its root, each match asked with its path, the
+// stop on any answer but Y, the count; links are passed by, typed patterns
+// never end the program.
+#include <gtest/gtest.h>
+
+#include "commands/commands.h"
+#include "platform/host/hostfs.h"
+#include "tests/commands_fixture.h"
+
+namespace {
+
+using namespace commands_test;
+using Names = std::vector<std::string>;
+
+const std::string CONTINUE = "continue the search? Y / N";
+
+std::string foundText(unsigned count) { return "total number of file(s) found = " + std::to_string(count); }
+
+class FindTest : public CommandsTest {
+protected:
+    void SetUp() override {
+        CommandsTest::SetUp();
+        makeFile("c/ROOT.TXT", "r");
+        makeFile("c/WORK/W.DAT", "w");
+        makeFile("c/A/ONE.LOG", "1");
+        makeFile("c/A/B/C/ROOT.TXT", "deep");
+        makeFile("c/A/B/C/TWO.LOG", "2");
+        makeFile("c/E/THREE.LOG", "3");
+        makeFile("c/E/F/FOUR.LOG", "4");
+        makeFile("c/G/FIVE.LOG", "5");
+        configureDrives("C=" + driveC(), driveC() + "/WORK");
+        showPanels("C:\\WORK", "C:\\WORK");
+    }
+
+    // Types the pattern into the input box and runs Find with these answers.
+    std::vector<SeenBox> find(const std::string& pattern, std::vector<Answer> answers = {}) {
+        tb::pushText(pattern + "\r");
+        auto boxes = run(findFiles, std::move(answers));
+        EXPECT_EQ(tb::pendingKeys(), 0u);
+        return boxes;
+    }
+
+    static Names questions(const std::vector<SeenBox>& boxes) {
+        Names out;
+        for (const SeenBox& box : boxes)
+            if (box.second == CONTINUE) out.push_back(box.first);
+        return out;
+    }
+
+    void expectBackInThePanel() {
+        EXPECT_EQ(hostfsCurrentFolder(), root() + "/c/WORK");
+        EXPECT_FALSE(tb::exitCode().has_value());
+    }
+};
+
+TEST_F(FindTest, APatternThatMatchesNothingAsksNothingAndCountsZero) {
+    for (const char* pattern : {"NOSUCH.TXT", "", "A\\B", "..\\*.*", "C:*.*", "[X]", "*.QQQ", "TOOLONGNAME.TEXT"}) {
+        SCOPED_TRACE(pattern);
+        auto boxes = find(pattern);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].first, foundText(0));
+        EXPECT_EQ(boxes[0].colour, state.colours.infoColour);
+        expectBackInThePanel();
+    }
+}
+
+TEST_F(FindTest, ANameInTheRootAndDeepDownAreShownWithTheirPaths) {
+    auto boxes = find("root.txt", {Answer::press('y'), Answer::press('Y')});
+    EXPECT_EQ(questions(boxes), (Names{"\\ROOT.TXT", "\\A\\B\\C\\ROOT.TXT"}));
+    EXPECT_EQ(boxes.back().first, foundText(2));
+    for (size_t i = 0; i + 1 < boxes.size(); ++i) EXPECT_EQ(boxes[i].colour, state.colours.infoColour);
+    expectBackInThePanel();
+}
+
+TEST_F(FindTest, AnyAnswerButYStopsTheSearchAtOnce) {
+    struct Case {
+        const char* what;
+        Answer stop;
+    };
+    for (Case c : {Case{"N", Answer::press('n')}, Case{"Esc", Answer::press(0x1B)},
+                   Case{"a click on a lower-case y", Answer::click(0, 30)}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(tb::characterAt(0, 30), 'y');
+        auto boxes = find("*.LOG", {Answer::press('y'), Answer::press('y'), c.stop});
+        EXPECT_EQ(questions(boxes).size(), 3u);
+        EXPECT_EQ(boxes.back().first, foundText(3));
+        expectBackInThePanel();
+    }
+}
+
+TEST_F(FindTest, AClickOnACapitalYGoesOn) {
+    auto boxes = find("*.LOG", {Answer::clickOn('Y'), Answer::clickOn('Y'), Answer::clickOn('Y'),
+                                Answer::clickOn('Y'), Answer::clickOn('Y')});
+    Names asked = questions(boxes);
+    EXPECT_EQ(asked.size(), 5u);
+    for (const char* path : {"\\A\\ONE.LOG", "\\A\\B\\C\\TWO.LOG", "\\E\\THREE.LOG", "\\E\\F\\FOUR.LOG",
+                             "\\G\\FIVE.LOG"})
+        EXPECT_NE(std::find(asked.begin(), asked.end(), path), asked.end()) << path;
+    EXPECT_EQ(boxes.back().first, foundText(5));
+    expectBackInThePanel();
+}
+
+TEST_F(FindTest, EachDirectoryIsSearchedCompletelyBeforeTheNext) {
+    std::vector<Answer> yes(5, Answer::press('y'));
+    Names asked = questions(find("*.LOG", yes));
+    ASSERT_EQ(asked.size(), 5u);
+    // A directory's own matches come before those of its subdirectories, and
+    // a subtree is finished before its sibling starts.
+    auto at = [&](const char* path) { return std::find(asked.begin(), asked.end(), path) - asked.begin(); };
+    EXPECT_LT(at("\\A\\ONE.LOG"), at("\\A\\B\\C\\TWO.LOG"));
+    EXPECT_LT(at("\\E\\THREE.LOG"), at("\\E\\F\\FOUR.LOG"));
+    EXPECT_EQ(at("\\A\\B\\C\\TWO.LOG") - at("\\A\\ONE.LOG"), 1);
+    EXPECT_EQ(at("\\E\\F\\FOUR.LOG") - at("\\E\\THREE.LOG"), 1);
+}
+
+TEST_F(FindTest, LinksAreShownWhenTheyMatchButNeverEntered) {
+    makeLink("c/A/LOOP", root() + "/c");
+    makeLink("c/E/UP", "..");
+    makeFile("OUTSIDE/ONE.LOG", "outside");
+    makeLink("c/G/OUT", root() + "/OUTSIDE");
+    std::vector<Answer> yes(20, Answer::press('y'));
+    Names asked = questions(find("*.LOG", yes));
+    EXPECT_EQ(asked.size(), 5u);
+    asked = questions(find("LOOP", yes));
+    EXPECT_EQ(asked, (Names{"\\A\\LOOP"}));
+    expectBackInThePanel();
+}
+
+TEST_F(FindTest, ALongPathIsCutToWhatTheBoxShows) {
+    std::string folder = "c";
+    std::string shown;
+    for (unsigned i = 0; i < 9; ++i) {
+        folder += "/DDDDDDD" + std::to_string(i);
+        shown += "\\DDDDDDD" + std::to_string(i);
+    }
+    makeFile(folder + "/LONGNAME.XYZ", "x");
+    shown += "\\LONGNAME.XYZ";
+    ASSERT_GT(shown.size(), 80u);
+    auto boxes = find("LONGNAME.XYZ", {Answer::press('y')});
+    EXPECT_EQ(questions(boxes), (Names{shown.substr(0, 40)}));
+    EXPECT_EQ(boxes.back().first, foundText(1));
+    expectBackInThePanel();
+}
+
+TEST_F(FindTest, TheRootThatCannotBeEnteredEndsWithoutACount) {
+    tb::injectFault("DosChDir", 1, ERROR_ACCESS_DENIED);
+    auto boxes = find("*.LOG");
+    EXPECT_EQ(firstLines(boxes), (Names{"invalid subdirectory = SYS0005"}));
+    EXPECT_EQ(boxes[0].colour, state.colours.errorColour);
+    expectBackInThePanel();
+}
+
+TEST_F(FindTest, ASubdirectoryThatCannotBeEnteredStopsTheSearchWithTheCountSoFar) {
+    tb::injectFault("DosChDir", 2, ERROR_ACCESS_DENIED);  // after the root, the first subdirectory
+    auto boxes = find("ROOT.TXT", {Answer::press('y')});
+    EXPECT_EQ(firstLines(boxes), (Names{"\\ROOT.TXT", "invalid subdirectory = SYS0005", foundText(1)}));
+    expectBackInThePanel();
+}
+
+TEST_F(FindTest, ASearchThatFailsForAnotherReasonEndsTheProgram) {
+    tb::injectFault("DosFindFirst", 2, ERROR_GEN_FAILURE);  // the walk of the root
+    auto boxes = find("NOSUCH");
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().first, "error opening directory search = SYS0031");
+    ASSERT_TRUE(tb::exitCode().has_value());
+    EXPECT_EQ(*tb::exitCode(), 1);
+}
+
+}  // namespace
