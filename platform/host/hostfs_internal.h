@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -73,6 +74,14 @@ struct FolderEntry {
     uint64_t seenInScan = 0;
 };
 
+// Hashing and comparing names with the case of A to Z ignored.
+struct FoldedHash {
+    size_t operator()(std::string_view text) const;
+};
+struct FoldedEqual {
+    bool operator()(std::string_view a, std::string_view b) const;
+};
+
 struct FolderTable {
     dev_t device = 0;
     ino_t inode = 0;
@@ -84,11 +93,14 @@ struct FolderTable {
     bool synced = false;
     uint64_t scanCount = 0;
 
-    std::vector<FolderEntry> entries;                    // never shrinks
-    std::unordered_map<std::string, uint32_t> byHost;    // present entries
-    std::unordered_map<std::string, uint32_t> byShort;   // every name ever given
-    std::unordered_multimap<std::string, uint32_t> byFolded;  // upper-cased host names, present
-    std::unordered_map<std::string, unsigned> nextNumber;     // per alias stem
+    // The keys are views of the entries' own names (a deque never moves its
+    // elements), so that a folder of many entries holds each name once.
+    std::deque<FolderEntry> entries;  // never shrinks
+    std::unordered_map<std::string_view, uint32_t> byShort;  // every name ever given
+    // Present entries by host name with case ignored; an exact host name is
+    // found among the entries of its key.
+    std::unordered_multimap<std::string_view, uint32_t, FoldedHash, FoldedEqual> byFolded;
+    std::unordered_map<std::string, unsigned> nextNumber;  // per alias stem
 };
 
 // A name found in a folder.

@@ -68,19 +68,27 @@ bool tableIsFresh(const FolderTable& table, const struct stat& folder) {
 
 uint32_t addEntry(FolderTable& table, const std::string& hostName, const std::string& shortName) {
     uint32_t index = uint32_t(table.entries.size());
-    table.entries.push_back(FolderEntry{hostName, shortName, true, table.scanCount});
-    table.byHost.emplace(hostName, index);
-    table.byShort.emplace(shortName, index);
-    table.byFolded.emplace(upperCased(hostName), index);
+    const FolderEntry& entry =
+        table.entries.emplace_back(FolderEntry{hostName, shortName, true, table.scanCount});
+    table.byShort.emplace(entry.shortName, index);
+    table.byFolded.emplace(entry.hostName, index);
     return index;
+}
+
+// The present entry with exactly this host name.
+const uint32_t* presentEntry(const FolderTable& table, std::string_view hostName) {
+    auto range = table.byFolded.equal_range(hostName);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (table.entries[it->second].hostName == hostName) return &it->second;
+    }
+    return nullptr;
 }
 
 void markGone(FolderTable& table, uint32_t index) {
     FolderEntry& entry = table.entries[index];
     if (!entry.present) return;
     entry.present = false;
-    table.byHost.erase(entry.hostName);
-    auto range = table.byFolded.equal_range(upperCased(entry.hostName));
+    auto range = table.byFolded.equal_range(entry.hostName);
     for (auto it = range.first; it != range.second; ++it) {
         if (it->second == index) {
             table.byFolded.erase(it);
@@ -113,7 +121,7 @@ std::vector<uint32_t> addNewcomers(FolderTable& table, std::vector<std::string>&
     for (size_t i = 0; i < names.size(); ++i) {
         std::string folded = upperCased(names[i]);
         bool own = isOldFormName(folded) && newcomerFolds[folded] == 1 &&
-                   table.byFolded.count(folded) == 0 && table.byShort.count(folded) == 0;
+                   table.byFolded.count(names[i]) == 0 && table.byShort.count(folded) == 0;
         if (own) {
             indices[i] = addEntry(table, names[i], folded);
         } else {
@@ -184,6 +192,24 @@ NameLookup findInTable(const FolderTable& table, const std::string& folded) {
 
 }  // namespace
 
+size_t FoldedHash::operator()(std::string_view text) const {
+    // FNV-1a over the upper-cased bytes.
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (char c : text) {
+        hash ^= uint8_t(upperCharacter(c));
+        hash *= 0x100000001b3ull;
+    }
+    return size_t(hash);
+}
+
+bool FoldedEqual::operator()(std::string_view a, std::string_view b) const {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (upperCharacter(a[i]) != upperCharacter(b[i])) return false;
+    }
+    return true;
+}
+
 bool isOldFormName(std::string_view text) {
     size_t dot = text.find('.');
     std::string_view base = text.substr(0, dot);
@@ -246,10 +272,9 @@ USHORT scanFolder(int dirFd, FolderTable*& tablePointer, std::vector<ListedEntry
             offset += entry->d_reclen;
             const char* name = entry->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-            auto known = table.byHost.find(name);
-            if (known != table.byHost.end()) {
-                table.entries[known->second].seenInScan = scan;
-                if (listing) listing->push_back(ListedEntry{known->second, entry->d_type});
+            if (const uint32_t* known = presentEntry(table, name)) {
+                table.entries[*known].seenInScan = scan;
+                if (listing) listing->push_back(ListedEntry{*known, entry->d_type});
             } else {
                 newcomers.emplace_back(name);
                 newcomerTypes.push_back(entry->d_type);
@@ -313,7 +338,7 @@ NameLookup lookupName(int dirFd, std::string_view name, FolderTable** slot) {
 void noteAdded(int dirFd, const std::string& hostName, FolderTable** slot) {
     FolderTable* table = existingTable(dirFd, slot);
     if (!table || table->scanCount == 0) return;
-    if (!table->byHost.count(hostName)) {
+    if (!presentEntry(*table, hostName)) {
         std::vector<std::string> names{hostName};
         addNewcomers(*table, names);
     }
@@ -322,8 +347,7 @@ void noteAdded(int dirFd, const std::string& hostName, FolderTable** slot) {
 void noteRemoved(int dirFd, const std::string& hostName, FolderTable** slot) {
     FolderTable* table = existingTable(dirFd, slot);
     if (!table || table->scanCount == 0) return;
-    auto it = table->byHost.find(hostName);
-    if (it != table->byHost.end()) markGone(*table, it->second);
+    if (const uint32_t* index = presentEntry(*table, hostName)) markGone(*table, *index);
 }
 
 void forgetFolderTables() { tables.clear(); }
@@ -331,12 +355,11 @@ void forgetFolderTables() { tables.clear(); }
 std::string shortNameOf(int dirFd, const std::string& hostName) {
     FolderTable* table = existingTable(dirFd, nullptr);
     if (table) {
-        auto it = table->byHost.find(hostName);
-        if (it != table->byHost.end()) return table->entries[it->second].shortName;
+        if (const uint32_t* index = presentEntry(*table, hostName)) return table->entries[*index].shortName;
     }
     if (scanFolder(dirFd, table, nullptr) != NO_ERROR) return std::string();
-    auto it = table->byHost.find(hostName);
-    return it == table->byHost.end() ? std::string() : table->entries[it->second].shortName;
+    const uint32_t* index = presentEntry(*table, hostName);
+    return index ? table->entries[*index].shortName : std::string();
 }
 
 }  // namespace hostfs
