@@ -80,6 +80,8 @@ TEST_F(SessionCommand, RecordsBecomeHostPrograms) {
         {"command.com", "/c make all", "/bin/sh", nullptr, nullptr, "bin", 0, {"/bin/sh", "-c", "make all"}, false},
         {"cmd.exe", "/C ls -l & pause", "/bin/sh", nullptr, nullptr, "bin", 0, {"/bin/sh", "-c", "ls -l"}, true},
         {"cmd.exe", "", "/bin/sh", nullptr, nullptr, "bin", 0, {"/bin/sh"}, false},
+        // An empty user command: the shell runs nothing and ends at once.
+        {"cmd.exe", "/C ", "/bin/sh", nullptr, nullptr, "bin", 0, {"/bin/sh", "-c", ""}, false},
         // Names of entries become host names, quoted; host names and other words stay.
         {"cmd.exe", "/C cat mydocu~1 readme.txt README.TXT", "/bin/sh", nullptr, nullptr, "bin", 0,
          {"/bin/sh", "-c", "cat 'My Documents' readme.txt 'readme.txt'"}, false},

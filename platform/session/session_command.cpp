@@ -123,8 +123,10 @@ USHORT buildShellCommand(const std::string& inputs, HostCommand& command) {
     size_t first = text.find_first_not_of(" \t");
     text = first == std::string::npos ? std::string() : text.substr(first);
     std::string lead = lowerCased(text.substr(0, 2));
+    bool commandGiven = false;
     if ((lead == "/c" || lead == "/k") && (text.size() == 2 || isSpace(text[2]))) {
         text = text.substr(text.size() > 2 ? 3 : 2);
+        commandGiven = true;
     }
     size_t suffix = std::strlen(PAUSE_SUFFIX);
     if (text.size() >= suffix && lowerCased(text.substr(text.size() - suffix)) == PAUSE_SUFFIX) {
@@ -133,7 +135,10 @@ USHORT buildShellCommand(const std::string& inputs, HostCommand& command) {
     }
     command.argv = {userShell()};
     if (text.find_first_not_of(" \t") == std::string::npos && !command.pauseAfter) {
-        return NO_ERROR;  // an interactive shell
+        // "/C " with nothing after it runs an empty command, which ends at once;
+        // without "/C" the shell is started for the user to type in.
+        if (commandGiven) command.argv.insert(command.argv.end(), {"-c", ""});
+        return NO_ERROR;
     }
     std::vector<Word> words = wordsOf(text);
     std::string hostName;
