@@ -208,6 +208,22 @@ TEST_F(ConfigTest, AMissingFileShowsOneErrorBoxAndKeepsTheDefaults) {
     EXPECT_EQ(row(11), std::string(80, ' '));  // the screen under the box is back
 }
 
+TEST_F(ConfigTest, AFolderInPlaceOfTheFileIsReportedAsUnreadable) {
+    makeDir("folder.ini");
+    std::string folder = root() + "/folder.ini";
+    std::strcpy(state.settings.configPath, folder.c_str());
+    std::string before = describeState();
+    tb::startProgram([] { readConfiguration(); });
+    ASSERT_TRUE(tb::programRunning()) << "the message waits for a key";
+    std::string box = row(11);
+    tb::pushKey('\r', 0x1C);
+    tb::resume();
+
+    EXPECT_FALSE(tb::programRunning());
+    EXPECT_NE(box.find(("error with " + folder).substr(0, 40)), std::string::npos) << box;
+    EXPECT_EQ(describeState(), before);
+}
+
 TEST_F(ConfigTest, AtStartUpAMissingFileShowsItsBoxAndTheProgramGoesOnWithTheDefaults) {
     makeFile("c/a.txt");
     std::string missing = root() + "/none.ini";
