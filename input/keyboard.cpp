@@ -80,10 +80,14 @@ void tagAll() {
     redrawPanel(state.activeSide);
 }
 
+// An empty panel's one record, the empty-directory line, can be tagged by
+// Insert or by the mouse like an entry; it is untagged with the rest, or its
+// mark would stay on the screen with taggedCount 0.
 void untagAll() {
     Panel& panel = activePanel();
     panel.taggedCount = 0;
-    for (uint16_t i = 0; i < panel.entryCount; ++i) panel.entries[i].text[ENTRY_TAG] = ' ';
+    uint16_t records = panel.entryCount > 0 ? panel.entryCount : 1;
+    for (uint16_t i = 0; i < records; ++i) panel.entries[i].text[ENTRY_TAG] = ' ';
     redrawPanel(state.activeSide);
 }
 
