@@ -147,7 +147,11 @@ void readConfiguration() {
     }
     char line[LINE_PIECE_SIZE];
     while (std::fgets(line, sizeof line, file)) processLine(line);
+    // A folder opens here like a file and only its reading fails; it is
+    // reported as a file that cannot be read, not taken for an empty one.
+    bool unreadable = std::ferror(file) != 0;
     std::fclose(file);
+    if (unreadable) reportUnreadableFile();
 }
 
 void editConfiguration() {

@@ -22,13 +22,14 @@ unsigned indexOfScan(const UCHAR* table, unsigned count, UCHAR scan) {
     return i;
 }
 
-// Appends count characters of text to out while they fit; out keeps its terminator.
-void appendBounded(char* out, size_t capacity, size_t& length, const char* text, size_t count) {
-    while (count > 0 && length + 1 < capacity) {
-        out[length++] = *text++;
-        --count;
-    }
+// Appends count characters of text to out; false, with out as it was, when
+// they do not fit with the terminator.
+bool appendBounded(char* out, size_t capacity, size_t& length, const char* text, size_t count) {
+    if (count >= capacity - length) return false;
+    std::memcpy(out + length, text, count);
+    length += count;
     out[length] = '\0';
+    return true;
 }
 
 }  // namespace
@@ -45,21 +46,27 @@ void runUserCommandKey() {
 
 // The template is a format with the name as its one argument. Every "%s" gives
 // the name (there is nothing else it could read), "%%" a percent sign, and any
-// other conversion stays as it is written. The result is cut at capacity.
-void expandUserCommand(const char* templateText, const char* name, char* out, size_t capacity) {
-    if (capacity == 0) return;
+// other conversion stays as it is written.
+bool expandUserCommand(const char* templateText, const char* name, char* out, size_t capacity) {
+    if (capacity == 0) return false;
     size_t length = 0;
     out[0] = '\0';
     const size_t nameLength = std::strlen(name);
     for (const char* p = templateText; *p; ++p) {
+        bool fits;
         if (p[0] == '%' && p[1] == 's') {
-            appendBounded(out, capacity, length, name, nameLength);
+            fits = appendBounded(out, capacity, length, name, nameLength);
             ++p;
         } else if (p[0] == '%' && p[1] == '%') {
-            appendBounded(out, capacity, length, "%", 1);
+            fits = appendBounded(out, capacity, length, "%", 1);
             ++p;
         } else {
-            appendBounded(out, capacity, length, p, 1);
+            fits = appendBounded(out, capacity, length, p, 1);
+        }
+        if (!fits) {
+            out[0] = '\0';
+            return false;
         }
     }
+    return true;
 }

@@ -6,5 +6,6 @@
 void runFunctionKey();
 void runUserCommandKey();
 // Expands a user command template: "%s" the name, "%%" a percent sign. Never
-// reads anything but the one name and never writes past capacity.
-void expandUserCommand(const char* templateText, const char* name, char* out, size_t capacity);
+// reads anything but the one name and never writes past capacity. False, and
+// out empty, when the command does not fit: a cut command would be another one.
+bool expandUserCommand(const char* templateText, const char* name, char* out, size_t capacity);

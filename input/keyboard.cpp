@@ -66,16 +66,22 @@ bool qualifiesForTagAll(const DirEntry& entry) {
     return state.settings.plusTagsDirectories != 0 && entry.text[ENTRY_NAME] != '.';
 }
 
+// The records that carry tag marks: the entries, or an empty panel's one
+// record, the empty-directory line, which Insert and the mouse can tag like an
+// entry and which must be counted and untagged like one.
+uint16_t taggableRecords(const Panel& panel) {
+    return panel.entryCount > 0 ? panel.entryCount : 1;
+}
+
 // Files, and directories when plusTagsDirectories is set, are tagged; the
 // others keep their marks, and the count is of every mark that is set.
 void tagAll() {
     Panel& panel = activePanel();
+    for (uint16_t i = 0; i < panel.entryCount; ++i)
+        if (qualifiesForTagAll(panel.entries[i])) panel.entries[i].text[ENTRY_TAG] = TAG_MARK;
     int16_t tagged = 0;
-    for (uint16_t i = 0; i < panel.entryCount; ++i) {
-        DirEntry& entry = panel.entries[i];
-        if (qualifiesForTagAll(entry)) entry.text[ENTRY_TAG] = TAG_MARK;
-        if (entryIsTagged(&entry)) ++tagged;
-    }
+    for (uint16_t i = 0; i < taggableRecords(panel); ++i)
+        if (entryIsTagged(&panel.entries[i])) ++tagged;
     panel.taggedCount = tagged;
     redrawPanel(state.activeSide);
 }
@@ -83,7 +89,7 @@ void tagAll() {
 void untagAll() {
     Panel& panel = activePanel();
     panel.taggedCount = 0;
-    for (uint16_t i = 0; i < panel.entryCount; ++i) panel.entries[i].text[ENTRY_TAG] = ' ';
+    for (uint16_t i = 0; i < taggableRecords(panel); ++i) panel.entries[i].text[ENTRY_TAG] = ' ';
     redrawPanel(state.activeSide);
 }
 

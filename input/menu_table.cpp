@@ -3,6 +3,7 @@
 #include "commands/commands.h"
 #include "core/config.h"
 #include "core/state.h"
+#include "dialogs/report.h"
 #include "input/function_keys.h"
 #include "input/keyboard.h"
 #include "launch/sessions.h"
@@ -59,7 +60,12 @@ void runUserCommand(unsigned index) {
     if (index >= USER_COMMAND_COUNT) return;
     char name[SELECTED_NAME_SIZE] = "";
     selectedFileName(name);
-    expandUserCommand(state.settings.userCommands[index], name, state.userCommandBuffer,
-                      sizeof state.userCommandBuffer);
+    if (!expandUserCommand(state.settings.userCommands[index], name, state.userCommandBuffer,
+                           sizeof state.userCommandBuffer)) {
+        // Refused as the session start refuses a command too long for it.
+        state.lastReturnCode = ERROR_BUFFER_OVERFLOW;
+        reportError("error starting session = SYS%.4hu", state.lastReturnCode);
+        return;
+    }
     startShellCommand("cmd.exe", state.userCommandBuffer);
 }

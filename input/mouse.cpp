@@ -54,14 +54,6 @@ void scrollWhileHeld(void (*scroll)()) {
     drawCursorHighlighted(state.cursorRow, state.cursorColumn);
 }
 
-// An entry of the panel that is not active (the keyboard switched panels while
-// the pointer rested) is opened in its own panel: the bar and the current
-// directory go there first, so the name is found where it is listed.
-void openEntryUnderPointer(USHORT row, USHORT col) {
-    if (sideOfColumn(col) != state.activeSide) moveBarToPointer(row, col);
-    openEntry(row, col);
-}
-
 void buttonOne() {
     USHORT row = state.mouseEvent.row;
     USHORT col = state.mouseEvent.col;
@@ -72,7 +64,7 @@ void buttonOne() {
     else if (row == MENU_ROW)
         runMenuClick();
     else if (onEntryRow(row, col))
-        openEntryUnderPointer(row, col);
+        openEntry(row, col);  // an entry of the other panel makes that panel active first
 }
 
 void buttonTwo() {

@@ -37,14 +37,18 @@ const char* interpreterFor(const DirEntry& entry) {
 // A click can open an entry of the panel that is not active (the keyboard
 // switched panels while the pointer rested on the other one). That panel then
 // becomes active with the bar on the clicked entry, as hovering would have
-// made it, so that the name is resolved in its own directory.
-void activateClickedPanel(PanelSide side, uint16_t row, uint16_t column) {
-    if (side == state.activeSide) return;
+// made it, so that the name is resolved in its own directory. False when that
+// directory cannot be entered: activatePanel reports it and goes on, and the
+// name would then be looked up in another directory, perhaps another entry.
+bool activateClickedPanel(PanelSide side, uint16_t row, uint16_t column) {
+    if (side == state.activeSide) return true;
     drawCursorNormal();
     drawCursorHighlighted(row, column);
     activatePanel(side);
     state.cursorRow = row;
     state.cursorColumn = column;
+    state.lastReturnCode = DosChDir(state.panels[side].path, 0);
+    return state.lastReturnCode == NO_ERROR;
 }
 
 void openDirectory(PanelSide side, const char* name) {
@@ -70,7 +74,7 @@ void openFile(const DirEntry& entry, const char* name) {
 
 void openEntry(uint16_t row, uint16_t column) {
     PanelSide side = sideOfColumn(column);
-    activateClickedPanel(side, row, column);
+    if (!activateClickedPanel(side, row, column)) return;
     const Panel& panel = state.panels[side];
     const DirEntry& entry = panel.entries[panel.topIndex + row - FIRST_LIST_ROW];
     char name[ENTRY_NAME_BUFFER];

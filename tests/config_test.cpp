@@ -179,14 +179,22 @@ TEST_F(ConfigTest, ARelativePathMeansTheFolderTheProgramStartedIn) {
     makeFile("start/k.ini", "af01: from the start folder\n");
     makeFile("c/elsewhere/k.ini", "af01: from the panel folder\n");
     configureDrives("C=" + driveC(), driveC() + "/elsewhere");
-    char previous[PATH_MAX];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    // The test process starts in the start folder and goes back where it was
+    // however the test ends, so that no later test runs in a removed folder.
+    struct WorkingFolder {
+        char previous[PATH_MAX] = "";
+        ~WorkingFolder() {
+            if (previous[0] != '\0') {
+                EXPECT_EQ(chdir(previous), 0);
+            }
+        }
+    } workingFolder;
+    ASSERT_NE(getcwd(workingFolder.previous, sizeof workingFolder.previous), nullptr);
     ASSERT_EQ(chdir((root() + "/start").c_str()), 0);
     std::strcpy(state.settings.configPath, "k.ini");
 
     readConfiguration();
 
-    EXPECT_EQ(chdir(previous), 0);
     EXPECT_STREQ(state.settings.userCommands[0], "from the start folder");
 }
 
@@ -206,6 +214,22 @@ TEST_F(ConfigTest, AMissingFileShowsOneErrorBoxAndKeepsTheDefaults) {
     EXPECT_EQ(boxColours, tb::attributeRun(0x4F, 40));
     EXPECT_EQ(describeState(), before);
     EXPECT_EQ(row(11), std::string(80, ' '));  // the screen under the box is back
+}
+
+TEST_F(ConfigTest, AFolderInPlaceOfTheFileIsReportedAsUnreadable) {
+    makeDir("folder.ini");
+    std::string folder = root() + "/folder.ini";
+    std::strcpy(state.settings.configPath, folder.c_str());
+    std::string before = describeState();
+    tb::startProgram([] { readConfiguration(); });
+    ASSERT_TRUE(tb::programRunning()) << "the message waits for a key";
+    std::string box = row(11);
+    tb::pushKey('\r', 0x1C);
+    tb::resume();
+
+    EXPECT_FALSE(tb::programRunning());
+    EXPECT_NE(box.find(("error with " + folder).substr(0, 40)), std::string::npos) << box;
+    EXPECT_EQ(describeState(), before);
 }
 
 TEST_F(ConfigTest, AtStartUpAMissingFileShowsItsBoxAndTheProgramGoesOnWithTheDefaults) {

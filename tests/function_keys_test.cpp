@@ -56,32 +56,44 @@ TEST(ExpandUserCommand, FillsTheNameAndKeepsEverythingElse) {
         SCOPED_TRACE(c.templateText);
         char out[256];
         std::memset(out, 'Z', sizeof out);
-        expandUserCommand(c.templateText, c.name, out, sizeof out);
+        EXPECT_TRUE(expandUserCommand(c.templateText, c.name, out, sizeof out));
         EXPECT_STREQ(out, c.expected);
     }
 }
 
-TEST(ExpandUserCommand, NeverWritesPastItsCapacity) {
+TEST(ExpandUserCommand, RefusesACommandThatDoesNotFitAndNeverWritesPastItsCapacity) {
     struct Guarded {
         char out[10];
         char guard[8];
     };
-    const ExpandCase cases[] = {
-        {"0123456789abc", "x", "012345678"},
-        {"ab %s", "longname.txt", "ab longna"},
-        {"%s%s%s", "abcd", "abcdabcda"},
-        {"%%%%%%%%%%%%", "x", "%%%%%%"},
+    struct FitCase {
+        const char* templateText;
+        const char* name;
+        bool fits;
+        const char* expected;  // empty when refused
     };
-    for (const ExpandCase& c : cases) {
+    const FitCase cases[] = {
+        {"012345678", "x", true, "012345678"},  // nine characters and the terminator
+        {"0123456789", "x", false, ""},
+        {"ab %s", "name.txt", false, ""},  // a cut name would name another file
+        {"ab %s", "name.t", true, "ab name.t"},
+        {"%s%s%s", "abc", true, "abcabcabc"},
+        {"%s%s%s", "abcd", false, ""},
+        {"%%%%%%%%%%%%%%%%%%", "x", true, "%%%%%%%%%"},
+        {"%%%%%%%%%%%%%%%%%%%%", "x", false, ""},
+    };
+    for (const FitCase& c : cases) {
         SCOPED_TRACE(c.templateText);
         Guarded g;
         std::memset(&g, 'G', sizeof g);
-        expandUserCommand(c.templateText, c.name, g.out, sizeof g.out);
+        EXPECT_EQ(expandUserCommand(c.templateText, c.name, g.out, sizeof g.out), c.fits);
         EXPECT_STREQ(g.out, c.expected);
         EXPECT_EQ(std::string(g.guard, sizeof g.guard), std::string(sizeof g.guard, 'G'));
     }
     char one[1] = {'Z'};
-    expandUserCommand("abc", "x", one, sizeof one);
+    EXPECT_FALSE(expandUserCommand("abc", "x", one, sizeof one));
+    EXPECT_EQ(one[0], '\0');
+    EXPECT_TRUE(expandUserCommand("", "x", one, sizeof one));
     EXPECT_EQ(one[0], '\0');
 }
 
@@ -275,6 +287,36 @@ TEST_F(UserCommandKeyTest, EachAltKeyUsesItsTemplateAndAnEmptyOneStartsAnEmptyCo
         EXPECT_EQ(tb::sessions()[i].pgmName, "cmd.exe");
         EXPECT_EQ(tb::sessions()[i].pgmInputs, expected);
     }
+}
+
+TEST_F(UserCommandKeyTest, ACommandTooLongForItsBufferIsRefusedNotCut) {
+    makeFile("c/left/readme.txt");
+    makeDir("c/right");
+    showPanels("left", "right");
+    drawCursorNormal();
+    state.cursorRow = 4;  // readme.txt
+    drawCursorHighlighted(4, 1);
+    // Thirty-seven names of ten characters: 370 characters, more than the buffer holds.
+    std::string manyNames;
+    for (int i = 0; i < 37; ++i) manyNames += "%s";
+    std::strcpy(state.settings.userCommands[2], manyNames.c_str());
+    std::strcpy(state.userCommandBuffer, "old command");
+
+    tb::startProgram([] { pressAltKey(0x6A); });  // Alt+F3
+    ASSERT_TRUE(tb::programRunning()) << "the message waits for a key";
+    EXPECT_NE(row(11).find("error starting session = SYS0111"), std::string::npos) << row(11);
+    tb::pushKey('x');
+    tb::resume();
+    EXPECT_FALSE(tb::programRunning());
+    EXPECT_TRUE(tb::sessions().empty());
+    EXPECT_STREQ(state.userCommandBuffer, "") << "no cut command is left behind";
+
+    // Twenty-five names, 250 characters, still run.
+    std::strcpy(state.settings.userCommands[2], manyNames.substr(0, 50).c_str());
+    pressAltKey(0x6A);
+    ASSERT_EQ(tb::sessions().size(), 1u);
+    EXPECT_EQ(std::string(state.userCommandBuffer).size(), 250u);
+    EXPECT_EQ(tb::sessions()[0].pgmInputs, "/C " + std::string(state.userCommandBuffer));
 }
 
 }  // namespace

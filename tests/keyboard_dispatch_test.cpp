@@ -155,6 +155,32 @@ TEST_F(KeyboardDispatchTest, KeypadPlusTagsFilesAndOnRequestDirectoriesMinusUnta
     }
 }
 
+TEST_F(KeyboardDispatchTest, TagAllKeysCountAndUntagTheRecordOfAnEmptyPanel) {
+    showPanels();  // the empty root: only the empty-directory record
+    const Panel& panel = state.panels[LEFT_PANEL];
+    ASSERT_EQ(panel.entryCount, 0);
+    press(GREY, SCAN_INSERT);  // the record can be tagged like an entry
+    ASSERT_EQ(panel.taggedCount, 1);
+    ASSERT_EQ(tb::characterAt(3, 38), UCHAR(0x1B));
+
+    EXPECT_EQ(press(0x00, SCAN_PLUS), 0);  // tags no entry, but the mark still counts
+    EXPECT_EQ(panel.taggedCount, 1);
+    EXPECT_EQ(tb::characterAt(3, 38), UCHAR(0x1B));
+
+    EXPECT_EQ(press(0x00, SCAN_MINUS), 0);
+    EXPECT_EQ(panel.taggedCount, 0);
+    EXPECT_FALSE(entryIsTagged(&panel.entries[0]));
+    EXPECT_EQ(tb::characterAt(3, 38), UCHAR(' ')) << "no tag mark stays on the screen";
+    EXPECT_EQ(attributes(3), listAttributes(state.colours.cursorColour, state.colours.panelColour));
+
+    press(0x00, SCAN_PLUS);  // the record itself is no file to tag
+    EXPECT_EQ(panel.taggedCount, 0);
+    EXPECT_EQ(tb::characterAt(3, 38), UCHAR(' '));
+    // Insert on it now tags it again rather than counting below zero.
+    press(GREY, SCAN_INSERT);
+    EXPECT_EQ(panel.taggedCount, 1);
+}
+
 TEST_F(KeyboardDispatchTest, FunctionKeysRunTheMenuCommandsAndAltFunctionKeysTheUserCommands) {
     makeFile("c/readme.txt");
     showPanels();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "input/mouse.h"
 #include "launch/sessions.h"
 #include "platform/host/hostfs.h"
 #include "tests/keyboard_support.h"
@@ -294,6 +295,47 @@ TEST_F(OpenEntryTest, AClickOnThePanelThatIsNotActiveOpensInThatPanelsDirectory)
     EXPECT_GE(indexOf(LEFT_PANEL, "top.txt"), 0);
     EXPECT_EQ(state.cursorRow, 3);
     EXPECT_EQ(state.cursorColumn, 41);
+}
+
+TEST_F(OpenEntryTest, AClickedPanelWhoseDirectoryIsGoneOpensNothingInAnother) {
+    // Both the vanished folder and the left panel's folder hold a tool.exe:
+    // the one in the left panel's folder is not the one that was clicked.
+    struct Case {
+        const char* caller;
+        bool mouse;
+    };
+    for (Case c : {Case{"openEntry", false}, Case{"button 1", true}}) {
+        SCOPED_TRACE(c.caller);
+        tb::install();
+        clearProgramState();
+        initDefaults();
+        std::filesystem::remove_all(driveC());
+        makeFile("c/tool.exe");
+        makeFile("c/sub/tool.exe");
+        configureDrives("C=" + driveC(), driveC());
+        showPanels();
+        press('\t', 0x0F);
+        barOnto("SUB");
+        enter();
+        press('\t', 0x0F);
+        ASSERT_EQ(state.activeSide, LEFT_PANEL);
+        uint16_t toolRow = uint16_t(FIRST_LIST_ROW + indexOf(RIGHT_PANEL, "tool.exe"));
+        std::filesystem::remove_all(driveC() + "/sub");
+
+        if (c.mouse) {
+            initMouse();
+            tb::pushMouse(MOUSE_BN1_DOWN, toolRow, 50);
+            tb::startProgram([] { pollMouse(); });
+        } else {
+            tb::startProgram([toolRow] { openEntry(toolRow, 50); });
+        }
+        ASSERT_TRUE(tb::programRunning());
+        EXPECT_TRUE(messageShows("invalid subdirectory = SYS0003")) << row(11);
+        tb::pushKey('x');
+        tb::resume();
+        EXPECT_FALSE(tb::programRunning()) << "one message only";
+        EXPECT_TRUE(tb::sessions().empty()) << "the left panel's tool.exe was not run";
+    }
 }
 
 TEST_F(OpenEntryTest, AShellCommandTooLongForItsBufferIsRefusedNotCut) {

@@ -201,6 +201,30 @@ TEST_F(MouseTest, HoverMovesTheBarAndSwitchesPanels) {
     EXPECT_EQ(hostfsCurrentFolder(), driveC() + "/left");
 }
 
+TEST_F(MouseTest, HoverMovesTheBarBeforeThePanelSwitchAndTheCursorFieldsAfterIt) {
+    makeFiles("left", 4);
+    makeFiles("right", 4);
+    showPanels("left", "right");
+    initMouse();
+    // The right panel's directory cannot be entered: its message shows while
+    // the hover is half done.
+    tb::injectFault("DosChDir", 1, ERROR_PATH_NOT_FOUND);
+    tb::pushMouse(HOVER, 5, 60);
+    tb::startProgram([] { pollMouse(); });
+    ASSERT_TRUE(tb::programRunning()) << "the message of activatePanel waits for a key";
+    EXPECT_NE(row(11).find("invalid subdirectory = SYS0003"), std::string::npos) << row(11);
+    EXPECT_EQ(entryAttributes(3, 1), run(state.colours.panelColour)) << "the old bar is gone";
+    EXPECT_EQ(entryAttributes(5, 41), run(state.colours.cursorColour)) << "the new one drawn";
+    EXPECT_EQ(state.activeSide, RIGHT_PANEL);
+    EXPECT_EQ(state.cursorRow, 3) << "the cursor fields change last";
+    EXPECT_EQ(state.cursorColumn, 1);
+    tb::pushKey('x');
+    tb::resume();
+    EXPECT_FALSE(tb::programRunning());
+    EXPECT_EQ(state.cursorRow, 5);
+    EXPECT_EQ(state.cursorColumn, 60);
+}
+
 TEST_F(MouseTest, HoverOffTheEntriesDoesNothing) {
     makeFiles("left", 4);   // rows 3 to 7
     makeFiles("right", 1);  // rows 3 and 4
@@ -297,6 +321,26 @@ TEST_F(MouseTest, HoldingButtonOneOnTheBottomFrameScrollsUntilTheNextEvent) {
     EXPECT_EQ(state.panels[RIGHT_PANEL].topIndex, 0);
     EXPECT_EQ(tb::pendingMouseEvents(), 1u);  // the release was consumed, nothing else
     EXPECT_EQ(left.taggedCount, 0);
+}
+
+TEST_F(MouseTest, AFailedReadInsideTheScrollIsNotReportedAndEndsTheScroll) {
+    makeFiles("left", 30);
+    makeFiles("right", 1);
+    showPanels("left", "right");
+    initMouse();
+    tb::pushMouse(BUTTON1, 22, 10);
+    tb::pushMouse(RELEASE, 22, 10, 5);
+    tb::injectFault("MouReadEventQue", 2, ERROR_GEN_FAILURE);  // the first read in the loop
+
+    // Called on the test's thread: a message box would wait for a key that
+    // was never queued, and throw.
+    EXPECT_EQ(pollMouse(), 1);
+
+    EXPECT_EQ(state.panels[LEFT_PANEL].topIndex, 1) << "one line, then the failed read ends it";
+    EXPECT_EQ(state.cursorRow, 21);
+    EXPECT_EQ(entryAttributes(21, 1), run(state.colours.cursorColour));
+    EXPECT_EQ(tb::pendingMouseEvents(), 1u) << "the release is still to come";
+    EXPECT_EQ(tb::exitCode(), std::nullopt);
 }
 
 TEST_F(MouseTest, TheEventThatEndsTheScrollHasNoOtherEffect) {
