@@ -100,13 +100,17 @@ TEST_F(SessionCommand, RecordsBecomeHostPrograms) {
         {"cmd.exe", "/C setup.bat", "/bin/sh", nullptr, nullptr, "bin", 0, {"/bin/sh", "-c", "setup.bat"}, false},
         // The editor.
         {"e.exe", "/etc/korvanel.ini", nullptr, "vis", "edit", "bin", 0, {"@/bin/vis", "/etc/korvanel.ini"}, false},
-        {"e.exe", "mydocu~1", nullptr, nullptr, "edit", "bin", 0, {"@/bin/edit", "My Documents"}, false},
-        {"e.exe", "x.ini", nullptr, nullptr, nullptr, "bin", 0, {"@/bin/editor", "x.ini"}, false},
-        {"e.exe", "x.ini", nullptr, "", "", "bin-vi", 0, {"@/bin-vi/vi", "x.ini"}, false},
+        // A relative configuration path means the file in the folder the program started in.
+        {"e.exe", "mydocu~1", nullptr, nullptr, "edit", "bin", 0, {"@/bin/edit", "%/mydocu~1"}, false},
+        {"e.exe", "x.ini", nullptr, nullptr, nullptr, "bin", 0, {"@/bin/editor", "%/x.ini"}, false},
+        {"e.exe", "x.ini", nullptr, "", "", "bin-vi", 0, {"@/bin-vi/vi", "%/x.ini"}, false},
         {"e.exe", "x.ini", nullptr, nullptr, nullptr, "bin-none", ERROR_FILE_NOT_FOUND, {}, false},
         {"e.exe", "x.ini", nullptr, nullptr, "nosuchedit", "bin", ERROR_FILE_NOT_FOUND, {}, false},
         {"e.exe", "x.ini", nullptr, "emacs -nw", nullptr, "bin", 0,
-         {"/bin/sh", "-c", "emacs -nw \"$@\"", "sh", "x.ini"}, false},
+         {"/bin/sh", "-c", "emacs -nw \"$@\"", "sh", "%/x.ini"}, false},
+        // Typed text is CP437 on the screen and UTF-8 for the host.
+        {"cmd.exe", "/C echo \x82t\x82", "/bin/sh", nullptr, nullptr, "bin", 0,
+         {"/bin/sh", "-c", "echo \xC3\xA9t\xC3\xA9"}, false},
         // Other programs, found on PATH, with the argument string as one argument.
         {"viewer", "readme.txt", nullptr, nullptr, nullptr, "bin", 0, {"@/bin/viewer", "readme.txt"}, false},
         {"viewer", "mydocu~1", nullptr, nullptr, nullptr, "bin", 0, {"@/bin/viewer", "My Documents"}, false},
@@ -121,6 +125,7 @@ TEST_F(SessionCommand, RecordsBecomeHostPrograms) {
     };
     auto expand = [&](std::string text) {
         if (!text.empty() && text[0] == '@') text = root() + text.substr(1);
+        if (!text.empty() && text[0] == '%') text = std::filesystem::current_path().string() + text.substr(1);
         return text;
     };
     for (const Case& c : cases) {

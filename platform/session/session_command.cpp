@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/common/cp437.h"
 #include "platform/host/hostfs.h"
 
 namespace {
@@ -154,6 +155,24 @@ USHORT buildShellCommand(const std::string& inputs, HostCommand& command) {
     return NO_ERROR;
 }
 
+std::string fromStartFolder(const std::string& path) {
+    if (path[0] == '/') return path;
+    char folder[4096];
+    if (!getcwd(folder, sizeof folder)) return path;
+    return std::string(folder) + "/" + path;
+}
+
+// Text typed on the screen is CP437; the host's programs take UTF-8.
+std::string utf8FromCp437(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        uint8_t byte = uint8_t(c);
+        if (byte < 0x80) out += c;
+        else appendUtf8(out, cp437ToUnicode(byte));
+    }
+    return out;
+}
+
 USHORT buildEditorCommand(const std::string& argument, HostCommand& command) {
     std::string editor = environmentValue("VISUAL");
     if (editor.find_first_not_of(" \t") == std::string::npos) editor = environmentValue("EDITOR");
@@ -171,8 +190,10 @@ USHORT buildEditorCommand(const std::string& argument, HostCommand& command) {
         if (!findProgram(editor, command.folder, path)) return ERROR_FILE_NOT_FOUND;
         command.argv = {path};
     }
-    std::string file = translateNames(argument, false, 0);
-    if (!file.empty()) command.argv.push_back(file);
+    // The editor is given the configuration path, which means a file relative
+    // to the folder the program started in (the process's own working
+    // directory, which never moves), not to the panel's folder the editor runs in.
+    if (!argument.empty()) command.argv.push_back(fromStartFolder(argument));
     return NO_ERROR;
 }
 
@@ -181,8 +202,8 @@ USHORT buildEditorCommand(const std::string& argument, HostCommand& command) {
 USHORT buildHostCommand(const STARTDATA& data, HostCommand& command) {
     command = HostCommand{};
     command.folder = hostfsCurrentFolder();
-    std::string name = data.PgmName ? data.PgmName : "";
-    std::string inputs = data.PgmInputs ? data.PgmInputs : "";
+    std::string name = utf8FromCp437(data.PgmName ? data.PgmName : "");
+    std::string inputs = utf8FromCp437(data.PgmInputs ? data.PgmInputs : "");
     std::string program = lowerCased(name);
     if (program == "cmd.exe" || program == "command.com") return buildShellCommand(inputs, command);
     if (program == "e.exe") return buildEditorCommand(inputs, command);
