@@ -1,6 +1,10 @@
 // Find: what the pattern search and the walk each see, the way back after a
-// stop, and what Find leaves of the panels.
+// stop, what Find leaves of the panels, and directories deeper than any
+// fixed path text.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -121,6 +125,41 @@ TEST_F(FindReviewTest, ThePanelsTheirTagsAndTheBarStayAsTheyWere) {
     EXPECT_EQ(taggedMarks(RIGHT_PANEL), 1u);
     EXPECT_EQ(indexOf(LEFT_PANEL, "new.log"), -1);
     EXPECT_EQ(state.cursorRow, FIRST_LIST_ROW + indexOf(LEFT_PANEL, "a.log"));
+}
+
+TEST_F(FindReviewTest, ADirectoryWhosePathIsLongerThanAnyHostPathIsSearchedAndShownCut) {
+    // Host names that are not of the old form get longer short names
+    // ("a+" is A~1), so the path the search shows outgrows the host path.
+    std::string folder = "c";
+    std::string shown;
+    for (unsigned level = 0; level < 1100; ++level) {
+        folder += "/a+";
+        shown += "\\A~1";
+    }
+    // Made a level at a time, relative to the level above.
+    int fd = open((root() + "/c").c_str(), O_RDONLY | O_DIRECTORY);
+    for (unsigned level = 0; level < 1100 && fd >= 0; ++level) {
+        mkdirat(fd, "a+", 0755);
+        int next = openat(fd, "a+", O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = next;
+    }
+    ASSERT_GE(fd, 0);
+    int file = openat(fd, "DEEP.LOG", O_WRONLY | O_CREAT, 0644);
+    close(fd);
+    ASSERT_GE(file, 0);
+    close(file);
+    shown += "\\DEEP.LOG";
+    ASSERT_GT(shown.size(), 4096u);
+    ASSERT_LT(root().size() + folder.size(), 4000u);
+    makeDir("c/WORK");
+    configureDrives("C=" + driveC(), driveC() + "/WORK");
+    showPanels("C:\\WORK", "C:\\WORK");
+    auto boxes = find("DEEP.LOG", {Answer::press('y')});
+    EXPECT_EQ(questions(boxes), (Names{shown.substr(0, 40)}));
+    EXPECT_EQ(boxes.back().first, foundText(1));
+    EXPECT_FALSE(tb::exitCode().has_value());
+    EXPECT_EQ(hostfsCurrentFolder(), root() + "/c/WORK");
 }
 
 }  // namespace
