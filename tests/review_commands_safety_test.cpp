@@ -3,7 +3,9 @@
 // runs, names beginning with a full stop, failed changes of directory, and
 // Copy or Move onto the same folder or into a directory itself.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -380,6 +382,42 @@ TEST_F(NothingToDoTest, SizeOnTheParentEntryShowsItsWaitBoxAndLeavesIt) {
     EXPECT_EQ(tb::callCount("VioReadCellStr") - saves, 4u);
     EXPECT_EQ(trimmed(tb::cellsText(11, 20, 40)), "please wait");
     EXPECT_EQ(trimmed(tb::cellsText(12, 20, 40)), "counting bytes...");
+}
+
+// Every level of a walk holds open descriptors on the host (a level of the
+// drive's current directory and the level's search), so under the usual limit
+// of 1024 open files a tree some 500 levels deep runs out of them, and the
+// search that cannot be opened ends the program halfway through the erasing.
+// Kept disabled: the host layer has to stay within the limit (or raise it).
+class DescriptorLimitTest : public CommandsTest {
+protected:
+    void SetUp() override {
+        CommandsTest::SetUp();
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved_), 0);
+        rlimit usual = saved_;
+        usual.rlim_cur = std::min<rlim_t>(1024, saved_.rlim_max);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &usual), 0);
+    }
+    void TearDown() override {
+        setrlimit(RLIMIT_NOFILE, &saved_);
+        CommandsTest::TearDown();
+    }
+    rlimit saved_{};
+};
+
+TEST_F(DescriptorLimitTest, DISABLED_ATreeDeeperThanTheOpenFileLimitIsErasedWithoutEndingTheProgram) {
+    state.settings.confirmErase = 0;
+    std::string path = "c/WORK/DEEP";
+    for (unsigned level = 0; level < 700; ++level) path += "/D";
+    makeFile(path + "/LAST.TXT", "last");
+    makeDir("c/OTHER");
+    configureDrives("C=" + driveC(), driveC() + "/WORK");
+    showPanels("C:\\WORK", "C:\\OTHER");
+    tag(LEFT_PANEL, "DEEP");
+    auto boxes = run(eraseEntries);
+    EXPECT_FALSE(tb::exitCode().has_value());
+    EXPECT_TRUE(boxes.empty()) << boxes.back().first;
+    EXPECT_FALSE(exists("c/WORK/DEEP"));
 }
 
 }  // namespace
