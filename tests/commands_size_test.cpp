@@ -84,6 +84,13 @@ TEST_F(SizeTest, TheEntryUnderTheBarIsCountedAndAnEmptyFileCountsNothing) {
     EXPECT_EQ(totalText(12288), "total file space allocated = 000012288");
 }
 
+TEST_F(SizeTest, OneTaggedEmptyFileCountsNothing) {
+    tag(LEFT_PANEL, "empty.txt");
+    auto boxes = run(showSize);
+    EXPECT_EQ(firstLines(boxes), (Names{"total file space allocated = 000000000"}));
+    expectNoTagsShown();
+}
+
 TEST_F(SizeTest, TheParentEntryUnderTheBarShowsNoTotalAndLeavesTheScreen) {
     putBarOn("..");
     unsigned searches = tb::callCount("DosFindFirst");
