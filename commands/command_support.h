@@ -31,9 +31,11 @@ struct WalkLevel {
 };
 
 // Every level of a walk lives in this one stack, so a walk needs no recursion
-// and no allocation. A host path holds at most 4096 bytes and every level adds
-// at least two ("X/"), so any tree the host can name fits; a deeper one is
-// refused level by level as a directory that cannot be entered.
+// and no allocation. A directory below the deepest level is treated as one
+// that cannot be entered (error 111): reported, and the level that found it
+// ends there, as Find's whole search does. (The host's own limit of open
+// files may be reached first: each level holds host descriptors while the
+// levels below it run.)
 constexpr unsigned WALK_DEPTH = 2048;
 extern WalkLevel walkLevels[WALK_DEPTH];
 

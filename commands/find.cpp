@@ -22,16 +22,20 @@ char continueLine[] = "continue the search? Y / N";
 
 constexpr uint16_t PATTERN_LENGTH = 13;
 
-// "\" and the current directory. The buffer takes any host path, so a deep
-// directory is no reason to end; the shown path is cut to messageBuffer.
-constexpr USHORT DIRECTORY_TEXT_SIZE = 4097;
+// "\" and the current directory: at most WALK_DEPTH - 1 short names of up to
+// 12 characters, each led by a backslash, and the terminator. Short names can
+// be longer than the host names they stand for, so no host path length bounds
+// this text; sized by the walk's own depth, a deep directory is never a reason
+// to end. The shown path is cut to messageBuffer.
+constexpr unsigned DIRECTORY_TEXT_SIZE = WALK_DEPTH * FILE_NAME_SIZE + 1;
+static_assert(DIRECTORY_TEXT_SIZE <= 0xFFFF, "the length handed to DosQCurDir is 16 bits");
 char directoryText[DIRECTORY_TEXT_SIZE];
 
 enum class LevelStart { Walking, NothingToWalk, Stop };
 
 void readDirectoryText() {
     directoryText[0] = '\\';
-    USHORT length = DIRECTORY_TEXT_SIZE - 1;
+    USHORT length = USHORT(DIRECTORY_TEXT_SIZE - 1);
     state.lastReturnCode = DosQCurDir(0, directoryText + 1, &length);
     if (state.lastReturnCode != NO_ERROR)
         reportFatal("directory error = SYS%.4hu", state.lastReturnCode);

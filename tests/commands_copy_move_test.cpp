@@ -46,6 +46,7 @@ TEST_F(CopyMoveTest, CopyTakesTheTaggedFilesAndDirectoriesAndReReadsBothPanels) 
     EXPECT_EQ(readFile("c/SRC/A.TXT"), "alpha");
     EXPECT_EQ(names(RIGHT_PANEL), (Names{"..", "TREE", "a.txt"}));
     EXPECT_EQ(names(LEFT_PANEL), (Names{"..", "TREE", "a.txt", "b.txt", "c.txt"}));
+    EXPECT_EQ(tb::callCount("DosCopy"), 2u);  // the tree goes by one call, like a file
     expectPanelsReRead();
 }
 
@@ -59,6 +60,7 @@ TEST_F(CopyMoveTest, MoveTakesTheTaggedEntriesOutOfTheActivePanel) {
     EXPECT_FALSE(exists("c/SRC/TREE"));
     EXPECT_EQ(names(LEFT_PANEL), (Names{"..", "a.txt", "c.txt"}));
     EXPECT_EQ(names(RIGHT_PANEL), (Names{"..", "TREE", "b.txt"}));
+    EXPECT_EQ(tb::callCount("DosMove"), 2u);
     expectPanelsReRead();
 }
 

@@ -39,6 +39,7 @@ protected:
 };
 
 TEST_F(MakeDirectoryTest, ATypedNameIsMadeAsTypedAndListedAmongTheDirectories) {
+    makeFile("c/OTHER/NEW.TXT", "only a re-read of the other panel would show it");
     struct Case {
         const char* typed;
         const char* hostName;

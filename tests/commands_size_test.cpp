@@ -84,6 +84,13 @@ TEST_F(SizeTest, TheEntryUnderTheBarIsCountedAndAnEmptyFileCountsNothing) {
     EXPECT_EQ(totalText(12288), "total file space allocated = 000012288");
 }
 
+TEST_F(SizeTest, OneTaggedEmptyFileCountsNothing) {
+    tag(LEFT_PANEL, "empty.txt");
+    auto boxes = run(showSize);
+    EXPECT_EQ(firstLines(boxes), (Names{"total file space allocated = 000000000"}));
+    expectNoTagsShown();
+}
+
 TEST_F(SizeTest, TheParentEntryUnderTheBarShowsNoTotalAndLeavesTheScreen) {
     putBarOn("..");
     unsigned searches = tb::callCount("DosFindFirst");
@@ -116,6 +123,28 @@ TEST_F(SizeTest, LinksCountTheirOwnSpaceAndAreNotFollowed) {
     uint64_t links = allocated("c/WORK/TREE/SUB/OUT") + allocated("c/WORK/TREE/LOOP") +
                      allocated("c/WORK/TOP");
     EXPECT_EQ(boxes[0].first, totalText(treeAllocation() + links));
+    expectNoTagsShown();
+}
+
+TEST_F(SizeTest, TheOtherPanelIsNeitherChangedNorRedrawn) {
+    tag(RIGHT_PANEL, "one.txt");
+    tag(LEFT_PANEL, "SECOND");
+    redrawPanel(RIGHT_PANEL);
+    redrawPanel(LEFT_PANEL);
+    // Drawn over in the right panel's half: a redraw of it would show.
+    state.currentCell.currentAttribute = 0x70;
+    VioWrtCharStrAtt("untouched", 9, 5, 45, &state.currentCell.currentAttribute, 0);
+    makeFile("c/WORK/NEW.TXT", "a re-read would list it");
+    std::vector<std::string> before;
+    for (unsigned r = 0; r < SCREEN_ROWS; ++r) before.push_back(tb::cellsText(r, 40, 40) + tb::cellsAttributes(r, 40, 40));
+    Names listed = names(RIGHT_PANEL);
+    auto boxes = run(showSize);
+    ASSERT_EQ(boxes.size(), 1u);
+    for (unsigned r = 0; r < SCREEN_ROWS; ++r)
+        EXPECT_EQ(tb::cellsText(r, 40, 40) + tb::cellsAttributes(r, 40, 40), before[r]) << "row " << r;
+    EXPECT_EQ(names(RIGHT_PANEL), listed);
+    EXPECT_EQ(state.panels[RIGHT_PANEL].taggedCount, 1);
+    EXPECT_EQ(taggedMarks(RIGHT_PANEL), 1u);
     expectNoTagsShown();
 }
 
