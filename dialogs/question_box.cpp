@@ -1,0 +1,47 @@
+// The question box: two lines, answered by a key or a button-1 click.
+#include "core/state.h"
+#include "dialogs/box_frame.h"
+#include "dialogs/boxes.h"
+
+namespace {
+
+// The typed character with 'a' to 'z' raised; everything else as it came.
+signed char typedAnswer() {
+    UCHAR c = state.keyInfo.chChar;
+    if (c >= 'a' && c <= 'z') c = UCHAR(c - ('a' - 'A'));
+    return static_cast<signed char>(c);
+}
+
+// The character on the clicked cell, wherever it is, as it stands on screen.
+signed char clickedAnswer() {
+    CHAR character = 0;
+    USHORT length = 1;
+    VioReadCharStr(&character, &length, state.mouseEvent.row, state.mouseEvent.col, 0);
+    return static_cast<signed char>(character);
+}
+
+}  // namespace
+
+signed char askQuestion(char* firstLine, char* secondLine) {
+    SavedBox saved;
+    saved.count = BOX_ROW_BYTES;
+    saveBoxRows(saved.rows, &saved.count);
+    drawBoxFrame(state.colours.infoColour);
+    writeBoxLine(firstLine, FIRST_LINE_ROW);
+    writeBoxLine(secondLine, SECOND_LINE_ROW);
+
+    signed char answer = 0;
+    for (;;) {
+        BoxInput input = pollBoxInput(PollFailure::Report);
+        if (input == BoxInput::Key) {
+            answer = typedAnswer();
+            break;
+        }
+        if (input == BoxInput::MouseEvent && state.mouseEvent.fs == MOUSE_BN1_DOWN) {
+            answer = clickedAnswer();
+            break;
+        }
+    }
+    restoreBoxRows(saved.rows, saved.count);
+    return answer;
+}

@@ -1,0 +1,24 @@
+// Failures reported through the message box, and the end of the program.
+#include "dialogs/report.h"
+
+#include <cstdio>
+
+#include "core/state.h"
+#include "dialogs/boxes.h"
+
+void reportError(const char* format, USHORT code) {
+    std::snprintf(state.messageBuffer, sizeof state.messageBuffer, format, code);
+    showMessage(state.messageBuffer, state.colours.errorColour);
+}
+
+void reportNameError(const char* format, const char* name, USHORT code) {
+    std::snprintf(state.messageBuffer, sizeof state.messageBuffer, format, name, code);
+    showMessage(state.messageBuffer, state.colours.errorColour);
+}
+
+void reportFatal(const char* format, USHORT code) {
+    reportError(format, code);
+    endProgram(1);
+}
+
+void endProgram(USHORT exitCode) { DosExit(EXIT_PROCESS, exitCode); }
