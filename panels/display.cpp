@@ -1,0 +1,287 @@
+// The main screen: the frame, the panel titles, lists and footers, the
+// command-line prompt, and the binding of the active panel to the current
+// drive and directory.
+#include "panels/display.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "dialogs/report.h"
+#include "panels/entry.h"
+#include "panels/entry_line.h"
+#include "panels/footer.h"
+#include "panels/listing.h"
+
+namespace {
+
+constexpr char MENU_BAR[] =
+    " Help  Update  Size  Find  Copy  Move  MkDir  Erase  Comp  Options  Type  Drive ";
+constexpr char PANEL_TOP[] =
+    "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+    "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB";
+constexpr char PANEL_DIVIDERS[] = "\xBA            \xB3         \xB3        \xB3      \xBA";
+constexpr char PANEL_BOTTOM[] =
+    "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+    "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC";
+// The line of a list row that holds no entry: blanks and the three dividers.
+constexpr char BLANK_LIST_LINE[] = "            \xB3         \xB3        \xB3      ";
+constexpr unsigned PANEL_WIDTH = 40;
+static_assert(sizeof MENU_BAR - 1 == SCREEN_COLUMNS);
+static_assert(sizeof PANEL_TOP - 1 == PANEL_WIDTH);
+static_assert(sizeof PANEL_DIVIDERS - 1 == PANEL_WIDTH);
+static_assert(sizeof PANEL_BOTTOM - 1 == PANEL_WIDTH);
+static_assert(sizeof BLANK_LIST_LINE - 1 == ENTRY_SHOWN_LENGTH);
+
+constexpr unsigned MENU_ROW = 0;
+constexpr unsigned TITLE_ROW = 1;
+constexpr unsigned HEADING_ROW = 2;
+constexpr unsigned FOOTER_ROW = 22;
+constexpr unsigned COMMAND_ROW = 24;
+constexpr unsigned TITLE_PATH_LENGTH = 33;
+
+// The longest directory below the root that a panel keeps: "X:\" and it fit
+// path, and "[" path "]" fits commandPrompt.
+constexpr USHORT DIRECTORY_BUFFER = sizeof state.commandLine.commandPrompt - 2 - 3;
+static_assert(DIRECTORY_BUFFER == 75);
+static_assert(3 + DIRECTORY_BUFFER <= sizeof state.panels[0].path);
+
+unsigned panelOffset(PanelSide side) { return side == LEFT_PANEL ? 0 : PANEL_WIDTH; }
+
+void writeText(const char* text, unsigned length, unsigned row, unsigned column, BYTE colour) {
+    state.currentCell.currentAttribute = colour;
+    VioWrtCharStrAtt(text, USHORT(length), USHORT(row), USHORT(column),
+                     &state.currentCell.currentAttribute, 0);
+}
+
+// Writes text centred in the panel's 40 columns of row.
+void writeCentred(const char* text, unsigned row, PanelSide side, BYTE colour) {
+    unsigned length = unsigned(std::strlen(text));
+    unsigned column = length < PANEL_WIDTH ? (PANEL_WIDTH - length) / 2 : 0;
+    if (length > PANEL_WIDTH) length = PANEL_WIDTH;
+    writeText(text, length, row, panelOffset(side) + column, colour);
+}
+
+// " ▲ " and the first 33 characters of the path and " ▲ ".
+void writeTitle(PanelSide side, BYTE colour) {
+    char title[PANEL_WIDTH];
+    std::snprintf(title, sizeof title, " \x1E %.*s \x1E ", int(TITLE_PATH_LENGTH),
+                  state.panels[side].path);
+    writeCentred(title, TITLE_ROW, side, colour);
+}
+
+void writeTopFrame() {
+    writeText(PANEL_TOP, PANEL_WIDTH, TITLE_ROW, 0, state.colours.panelColour);
+    writeText(PANEL_TOP, PANEL_WIDTH, TITLE_ROW, PANEL_WIDTH, state.colours.panelColour);
+}
+
+void writeHeadings() {
+    static const char* const HEADINGS[] = {"Name", "Size", "Date", "Time"};
+    static const unsigned COLUMNS[] = {5, 16, 26, 34};
+    for (unsigned side = 0; side < 2; ++side)
+        for (unsigned i = 0; i < 4; ++i)
+            writeText(HEADINGS[i], 4, HEADING_ROW, COLUMNS[i] + side * PANEL_WIDTH,
+                      state.colours.titleColour);
+}
+
+bool isPrintable(char c) { return UCHAR(c) >= 0x21 && UCHAR(c) <= 0x7E; }
+
+// Reads the text typed after the prompt on the command row into commandText,
+// without its trailing blanks and other unprintable characters.
+void readTypedText() {
+    CommandLine& line = state.commandLine;
+    unsigned promptLength = unsigned(std::strlen(line.commandPrompt));
+    unsigned readable = SCREEN_COLUMNS > promptLength ? SCREEN_COLUMNS - promptLength : 0;
+    // commandText keeps room for its terminator.
+    if (readable > sizeof line.commandText - 1) readable = sizeof line.commandText - 1;
+    line.commandReadLength = USHORT(readable);
+    VioReadCharStr(line.commandText, &line.commandReadLength, COMMAND_ROW, USHORT(promptLength), 0);
+    unsigned length = line.commandReadLength <= readable ? line.commandReadLength : readable;
+    while (length > 0 && !isPrintable(line.commandText[length - 1])) --length;
+    line.commandText[length] = '\0';
+}
+
+// Rewrites the command row: the prompt of panel side and the typed text after
+// it, with the text cursor right after the text.
+void rewriteCommandLine(PanelSide side) {
+    CommandLine& line = state.commandLine;
+    readTypedText();
+    VioWrtNChar(" ", SCREEN_COLUMNS, COMMAND_ROW, 0, 0);
+    // A path longer than the prompt can hold is cut, the closing bracket kept.
+    std::snprintf(line.commandPrompt, sizeof line.commandPrompt, "[%.*s]",
+                  int(sizeof line.commandPrompt - 3), state.panels[side].path);
+    unsigned promptLength = unsigned(std::strlen(line.commandPrompt));
+    VioWrtCharStr(line.commandPrompt, USHORT(promptLength), COMMAND_ROW, 0, 0);
+    unsigned textLength = unsigned(std::strlen(line.commandText));
+    if (promptLength < SCREEN_COLUMNS) {
+        unsigned shown = SCREEN_COLUMNS - promptLength;
+        VioWrtCharStr(line.commandText, USHORT(textLength < shown ? textLength : shown),
+                      COMMAND_ROW, USHORT(promptLength), 0);
+    }
+    // Off the row when prompt and text reach column 80: the cursor then stays.
+    VioSetCurPos(COMMAND_ROW, USHORT(promptLength + textLength), 0);
+}
+
+void movePointer(USHORT row, USHORT column) {
+    state.pointerPos.row = row;
+    state.pointerPos.col = column;
+    state.lastReturnCode = MouSetPtrPos(&state.pointerPos, state.mouseHandle);
+    if (state.lastReturnCode != NO_ERROR)
+        reportFatal("error positioning mouse = SYS%.4hu", state.lastReturnCode);
+}
+
+void writeList(PanelSide side) {
+    const Panel& panel = state.panels[side];
+    unsigned shown = panel.entryCount < LIST_ROWS ? panel.entryCount : LIST_ROWS;
+    for (unsigned i = 0; i < shown; ++i)
+        writeEntryLine(&panel.entries[i], FIRST_LIST_ROW + i, side, state.colours.panelColour);
+    for (unsigned row = FIRST_LIST_ROW + shown; row <= LAST_LIST_ROW; ++row)
+        writeText(BLANK_LIST_LINE, ENTRY_SHOWN_LENGTH, row, entryColumn(side),
+                  state.colours.panelColour);
+}
+
+}  // namespace
+
+void formatPanelFooter(const Panel& panel, char* footer, size_t capacity) {
+    static const char* const UNITS[] = {"bytes", "Kbytes", "Mbytes", "Gbytes", "Tbytes",
+                                        "Pbytes", "Ebytes"};
+    unsigned long long total = panel.totalBytes;
+    for (unsigned unit = 0;; ++unit) {
+        int length = std::snprintf(footer, capacity, " \x1F %u file%s %llu %s \x1F ",
+                                   unsigned(panel.entryCount),
+                                   panel.entryCount == 1 ? " uses" : "s use", total, UNITS[unit]);
+        if ((length >= 0 && unsigned(length) <= ENTRY_SHOWN_LENGTH) || unit + 1 == 7) return;
+        total /= 1024;
+    }
+}
+
+namespace {
+
+void writeFooter(PanelSide side) {
+    writeText(PANEL_BOTTOM, PANEL_WIDTH, FOOTER_ROW, panelOffset(side), state.colours.panelColour);
+    char footer[64];
+    formatPanelFooter(state.panels[side], footer, sizeof footer);
+    writeCentred(footer, FOOTER_ROW, side, state.colours.titleColour);
+}
+
+// The entry on a list row of a panel, or nullptr when the row is no list row.
+const DirEntry* entryOnRow(PanelSide side, unsigned row) {
+    if (row < FIRST_LIST_ROW || row > LAST_LIST_ROW) return nullptr;
+    unsigned index = state.panels[side].topIndex + row - FIRST_LIST_ROW;
+    if (index >= PANEL_CAPACITY) return nullptr;
+    return &state.panels[side].entries[index];
+}
+
+}  // namespace
+
+unsigned entryColumn(PanelSide side) { return panelOffset(side) + 1; }
+
+BYTE normalEntryColour(const DirEntry* entry) {
+    return entryIsTagged(entry) ? state.colours.taggedColour : state.colours.panelColour;
+}
+
+void writeEntryLine(const DirEntry* entry, unsigned row, PanelSide side, BYTE colour) {
+    writeText(entry->text + ENTRY_NAME, ENTRY_SHOWN_LENGTH, row, entryColumn(side), colour);
+}
+
+void drawScreenFrame() {
+    state.currentCell.fillCharacter = ' ';
+    state.currentCell.currentAttribute = 0x07;
+    VioScrollUp(0, 0, SCREEN_ROWS - 1, SCREEN_COLUMNS - 1, SCREEN_ROWS,
+                reinterpret_cast<const BYTE*>(&state.currentCell), 0);
+    writeText(MENU_BAR, SCREEN_COLUMNS, MENU_ROW, 0, state.colours.menuColour);
+    writeTopFrame();
+    for (unsigned row = HEADING_ROW; row <= LAST_LIST_ROW; ++row) {
+        writeText(PANEL_DIVIDERS, PANEL_WIDTH, row, 0, state.colours.panelColour);
+        writeText(PANEL_DIVIDERS, PANEL_WIDTH, row, PANEL_WIDTH, state.colours.panelColour);
+    }
+    writeText(PANEL_BOTTOM, PANEL_WIDTH, FOOTER_ROW, 0, state.colours.panelColour);
+    writeText(PANEL_BOTTOM, PANEL_WIDTH, FOOTER_ROW, PANEL_WIDTH, state.colours.panelColour);
+    writeHeadings();
+}
+
+void queryCurrentPath() {
+    USHORT drive = 0;
+    ULONG drives = 0;
+    state.lastReturnCode = DosQCurDisk(&drive, &drives);
+    if (state.lastReturnCode != NO_ERROR)
+        reportFatal("drive error = SYS%.4hu", state.lastReturnCode);
+
+    // A directory too long for path and prompt fails here with 111.
+    char directory[DIRECTORY_BUFFER];
+    USHORT length = DIRECTORY_BUFFER;
+    state.lastReturnCode = DosQCurDir(0, directory, &length);
+    if (state.lastReturnCode != NO_ERROR) {
+        reportError("directory error = SYS%.4hu", state.lastReturnCode);
+        // A panel keeps its directory; only a panel that has none yet (at
+        // start-up) goes to the drive's root, so that it can be shown at all.
+        if (activePanel().path[0] != '\0') return;
+        directory[0] = '\0';
+    }
+    directory[DIRECTORY_BUFFER - 1] = '\0';
+    Panel& active = activePanel();
+    std::snprintf(active.path, sizeof active.path, "%c:\\%s", char('A' + drive - 1), directory);
+    Panel& other = otherPanel();
+    if (other.path[0] == '\0') std::memcpy(other.path, active.path, sizeof other.path);
+}
+
+void activatePanel(PanelSide side) {
+    writeTopFrame();
+    writeTitle(side, state.colours.titleColour);
+    writeTitle(otherSide(side), state.colours.panelColour);
+    rewriteCommandLine(side);
+    state.activeSide = side;
+
+    Panel& panel = state.panels[side];
+    state.lastReturnCode = DosSelectDisk(USHORT(panel.path[0] - 64));
+    if (state.lastReturnCode != NO_ERROR)
+        reportFatal("invalid drive = SYS%.4hu", state.lastReturnCode);
+    state.lastReturnCode = DosChDir(panel.path, 0);
+    if (state.lastReturnCode != NO_ERROR)
+        reportError("invalid subdirectory = SYS%.4hu", state.lastReturnCode);
+}
+
+void loadPanel(PanelSide side) {
+    drawCursorNormal();
+    Panel& panel = state.panels[side];
+    panel.entryCount = listDirectory(panel.entries, &panel.totalBytes);
+    panel.taggedCount = 0;
+    unsigned shown = panel.entryCount < LIST_ROWS ? panel.entryCount : LIST_ROWS;
+    panel.topIndex = 0;
+    panel.bottomIndex = USHORT(shown > 0 ? shown - 1 : 0);
+
+    movePointer(FIRST_LIST_ROW, side == RIGHT_PANEL ? 78 : 38);
+    writeList(side);
+    if (side == RIGHT_PANEL) movePointer(FIRST_LIST_ROW, 41);
+
+    drawCursorHighlighted(FIRST_LIST_ROW, USHORT(entryColumn(side)));
+    state.cursorRow = FIRST_LIST_ROW;
+    state.cursorColumn = USHORT(entryColumn(side));
+    writeFooter(side);
+}
+
+void changeDrive(uint16_t drive) {
+    state.lastReturnCode = DosSelectDisk(drive);
+    if (state.lastReturnCode != NO_ERROR) reportError("invalid drive = SYS%.4hu", state.lastReturnCode);
+    USHORT length = 80;
+    state.lastReturnCode = DosQCurDir(0, state.scratchPath, &length);
+    if (state.lastReturnCode != NO_ERROR) {
+        reportError("drive error = SYS%.4hu", state.lastReturnCode);
+        DosSelectDisk(USHORT(activePanel().path[0] - 64));
+    }
+}
+
+void drawCursorNormal() {
+    PanelSide side = sideOfColumn(state.cursorColumn);
+    const DirEntry* entry = entryOnRow(side, state.cursorRow);
+    if (!entry) return;  // no panel loaded yet: the bar stands off the screen
+    writeEntryLine(entry, state.cursorRow, side, normalEntryColour(entry));
+}
+
+void drawCursorHighlighted(uint16_t row, uint16_t column) {
+    PanelSide side = sideOfColumn(column);
+    const DirEntry* entry = entryOnRow(side, row);
+    if (!entry) return;
+    BYTE colour =
+        entryIsTagged(entry) ? state.colours.taggedCursorColour : state.colours.cursorColour;
+    writeEntryLine(entry, row, side, colour);
+}

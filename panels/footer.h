@@ -1,0 +1,12 @@
+// The footer of a panel, written over its bottom frame.
+#pragma once
+
+#include <cstddef>
+
+#include "core/state.h"
+
+// " ▼ 5 files use 20480 bytes ▼ ": the count of all records and the allocated
+// total. A total too long for the 38 columns inside the frame is given in
+// units of 1024 bytes instead (Kbytes, Mbytes, ...), so the footer always fits.
+// capacity of at least 64 holds every footer.
+void formatPanelFooter(const Panel& panel, char* footer, size_t capacity);
