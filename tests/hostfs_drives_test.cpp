@@ -74,11 +74,16 @@ TEST_F(HostDrives, TheStartDriveIsTheDeepestHoldingTheStartFolder) {
     EXPECT_EQ(map, (1u << 2) | (1u << 3) | (1u << 5));
 }
 
-TEST_F(HostDrives, BadTablesAreRefused) {
+TEST_F(HostDrives, BadTablesAreRefusedAndTheOldTableStays) {
+    ASSERT_EQ(DosChDir("MYFOLD~1", 0), NO_ERROR);
+    searchNames("*.*");
     EXPECT_NE(hostfsConfigure("C=" + root() + "/missing", driveC()), NO_ERROR);
     EXPECT_NE(hostfsConfigure("C=" + driveC() + ";C=" + driveC(), driveC()), NO_ERROR);
     EXPECT_NE(hostfsConfigure("1=" + driveC(), driveC()), NO_ERROR);
     EXPECT_NE(hostfsConfigure("nonsense", driveC()), NO_ERROR);
+    EXPECT_EQ(currentDirectory(), "MYFOLD~1");
+    EXPECT_EQ(searchNames("*.*"), (std::vector<std::string>{".", "..", "SUBDIR~1"}));
+    EXPECT_EQ(DosChDir("SUBDIR~1", 0), NO_ERROR);
 }
 
 TEST_F(HostDrives, EachDriveKeepsItsOwnCurrentDirectory) {

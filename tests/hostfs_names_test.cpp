@@ -103,6 +103,17 @@ TEST_F(HostNames, AliasesKeepTheirEntriesWhileNamesComeAndGo) {
     EXPECT_EQ(sizeByInfo("NOTES~1.MAR"), 2u);
     EXPECT_EQ(sizeByInfo("NOTES.MAR"), 4u);
     EXPECT_EQ(sizeByInfo("NOTES~2.AAR"), 5u);
+    // Acting on an alias acts on its own entry only.
+    EXPECT_EQ(DosDelete("notes~1.mar", 0), NO_ERROR);
+    EXPECT_FALSE(exists("c/notes.markdown"));
+    EXPECT_TRUE(exists("c/notes.mar"));
+    EXPECT_TRUE(exists("c/notes.aardvark"));
+    USHORT deleted = 0;
+    sizeByInfo("NOTES~1.MAR", &deleted);
+    EXPECT_EQ(deleted, ERROR_FILE_NOT_FOUND);
+    makeSized("notes.markdown", 7);  // the same host name again is a new entry
+    EXPECT_EQ(sortedListing(), (std::vector<std::string>{"MYDOCU~1", "MYDOCU~2", "NOTES.MAR",
+                                                         "NOTES~2.AAR", "NOTES~3.MAR"}));
 
     // A gone entry's alias fails, even once a new entry of the same host name
     // exists; the new one gets a name of its own.
@@ -113,8 +124,8 @@ TEST_F(HostNames, AliasesKeepTheirEntriesWhileNamesComeAndGo) {
     EXPECT_EQ(rc, ERROR_FILE_NOT_FOUND);
     makeSized("My Documents", 6);
     EXPECT_EQ(sortedListing(),
-              (std::vector<std::string>{"MYDOCU~2", "MYDOCU~3", "NOTES.MAR", "NOTES~1.MAR",
-                                        "NOTES~2.AAR"}));
+              (std::vector<std::string>{"MYDOCU~2", "MYDOCU~3", "NOTES.MAR", "NOTES~2.AAR",
+                                        "NOTES~3.MAR"}));
     sizeByInfo("MYDOCU~1", &rc);
     EXPECT_EQ(rc, ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(sizeByInfo("MYDOCU~3"), 6u);

@@ -86,10 +86,11 @@ ParsedPath parsePath(const char* path) {
     return parsed;
 }
 
-int topFd(const Drive& drive, const ResolvedPath& path) {
-    return path.opened.empty() ? drive.current[path.keptLevels - 1].fd.get()
-                               : path.opened.back().fd.get();
+const Level& topLevel(const Drive& drive, const ResolvedPath& path) {
+    return path.opened.empty() ? drive.current[path.keptLevels - 1] : path.opened.back();
 }
+
+int topFd(const Drive& drive, const ResolvedPath& path) { return topLevel(drive, path).fd.get(); }
 
 // Walks the first count names of parsed into result.
 void walkNames(const ParsedPath& parsed, size_t count, bool noLinks, ResolvedPath& result) {
@@ -107,14 +108,19 @@ void walkNames(const ParsedPath& parsed, size_t count, bool noLinks, ResolvedPat
             }
             continue;
         }
-        int parent = topFd(drive, result);
-        NameLookup found = lookupName(parent, name);
+        const Level& parentLevel = topLevel(drive, result);
+        int parent = parentLevel.fd.get();
+        NameLookup found = lookupName(parent, name, &parentLevel.table);
         if (found.error) {
             result.error = found.error == ERROR_FILE_NOT_FOUND ? USHORT(ERROR_PATH_NOT_FOUND) : found.error;
             return;
         }
         int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (noLinks ? O_NOFOLLOW : 0);
         Fd fd(openat(parent, found.hostName.c_str(), flags));
+        if (!fd.valid() && errno == EACCES) {
+            // A folder that may be passed through but not read, as chdir allows.
+            fd.reset(openat(parent, found.hostName.c_str(), (flags & ~O_RDONLY) | O_PATH));
+        }
         if (!fd.valid()) {
             int error = errno;
             result.error = error == ENOENT ? USHORT(ERROR_PATH_NOT_FOUND) : errorFromErrno(error);
@@ -200,6 +206,10 @@ int currentDriveIndex() { return currentDrive; }
 
 int folderFd(const ResolvedPath& path) { return topFd(drives[size_t(path.driveIndex)], path); }
 
+FolderTable** folderTableSlot(const ResolvedPath& path) {
+    return &topLevel(drives[size_t(path.driveIndex)], path).table;
+}
+
 int parentFolderFd(const ResolvedPath& path) {
     const Drive& drive = drives[size_t(path.driveIndex)];
     size_t opened = path.opened.size();
@@ -252,11 +262,13 @@ bool isCurrentDirectoryOfADrive(const struct stat& directory) {
 using namespace hostfs;
 
 USHORT hostfsConfigure(const std::string& table, const std::string& startFolder) {
-    closeAllSearches();
-    forgetFolderTables();
     std::vector<Drive> parsed;
     USHORT error = parseDriveTable(table, parsed);
     if (error) return error;
+    // The searches and the drives' levels point into the tables.
+    closeAllSearches();
+    drives.clear();
+    forgetFolderTables();
     drives = std::move(parsed);
     currentDrive = 0;
     std::string start = canonicalPath(startFolder);
@@ -315,7 +327,8 @@ bool hostfsHostNameFor(const std::string& word, std::string& hostName) {
         word.find_first_of("/\\") != std::string::npos || hostfsHasHostEntry(word)) {
         return false;
     }
-    NameLookup found = lookupName(drives[size_t(currentDrive)].current.back().fd.get(), word);
+    const Level& level = drives[size_t(currentDrive)].current.back();
+    NameLookup found = lookupName(level.fd.get(), word, &level.table);
     if (found.error) return false;
     hostName = found.hostName;
     return true;

@@ -36,7 +36,7 @@ bool sameEntry(const struct stat& a, const struct stat& b) {
 
 // The data of in to out, a chunk at a time, with the fastest call the two
 // files allow.
-USHORT copyData(int in, int out) {
+USHORT copyData(int in, int out, uint64_t size) {
     enum class Way { Range, SendFile, ReadWrite } way = Way::Range;
     static thread_local std::vector<char> buffer;
     uint64_t copied = 0;
@@ -74,17 +74,37 @@ USHORT copyData(int in, int out) {
         }
         if (done == 0) return NO_ERROR;
         copied += uint64_t(done);
+        // The size read at the start ends the copy without one more call; a
+        // file that reports no size (as some special files do) is read to its end.
+        if (size > 0 && copied >= size) return NO_ERROR;
     }
 }
 
-// Owner (where the user may give it), permissions and times of the source.
-USHORT copyAttributes(int fd, const struct stat& source) {
-    if (geteuid() == 0 || source.st_uid == geteuid()) {
-        if (fchown(fd, geteuid() == 0 ? source.st_uid : uid_t(-1), source.st_gid) != 0) {
-            // Keeping the copier's group is no failure.
-        }
+mode_t creationMask() {
+    static const mode_t mask = [] {
+        mode_t current = umask(022);
+        umask(current);
+        return current;
+    }();
+    return mask;
+}
+
+// The permission bits a new entry gets when it is made with the source's.
+mode_t createdMode(const struct stat& source) { return source.st_mode & 0777 & ~creationMask(); }
+
+// Owner (where the user may give it), permissions and times of the source,
+// for an entry made with the permission bits `made`.
+USHORT copyAttributes(int fd, const struct stat& source, mode_t made) {
+    mode_t wanted = source.st_mode & 07777;
+    bool owned = false;
+    if ((source.st_uid != geteuid() || source.st_gid != getegid()) &&
+        (geteuid() == 0 || source.st_uid == geteuid())) {
+        // Keeping the copier's group where the source's cannot be given is no failure.
+        owned = fchown(fd, geteuid() == 0 ? source.st_uid : uid_t(-1), source.st_gid) == 0;
     }
-    if (fchmod(fd, source.st_mode & 07777) != 0) return errorFromErrno(errno);
+    if (made != wanted || (owned && (wanted & 07000))) {
+        if (fchmod(fd, wanted) != 0) return errorFromErrno(errno);
+    }
     timespec times[2] = {source.st_atim, source.st_mtim};
     if (futimens(fd, times) != 0) return errorFromErrno(errno);
     return NO_ERROR;
@@ -112,22 +132,30 @@ USHORT placeTemporary(int folder, const std::string& temporary, const std::strin
     return error;
 }
 
+// A file into a folder that this copy has just made needs neither a check of
+// the target nor a temporary name: there is nothing there to keep.
 USHORT copyRegularFile(int sourceFolder, const std::string& sourceName, int targetFolder,
-                       const std::string& targetName) {
-    if (USHORT error = checkFileTarget(targetFolder, targetName)) return error;
+                       const std::string& targetName, bool freshFolder) {
+    if (!freshFolder) {
+        if (USHORT error = checkFileTarget(targetFolder, targetName)) return error;
+    }
     Fd in(openat(sourceFolder, sourceName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!in.valid()) return errorFromErrno(errno);
     struct stat source;
     if (fstat(in.get(), &source) != 0) return errorFromErrno(errno);
     if (!S_ISREG(source.st_mode)) return ERROR_ACCESS_DENIED;
-    std::string temporary = temporaryName();
-    Fd out(openat(targetFolder, temporary.c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    std::string written = freshFolder ? targetName : temporaryName();
+    Fd out(openat(targetFolder, written.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  createdMode(source)));
     if (!out.valid()) return errorFromErrno(errno);
-    USHORT error = copyData(in.get(), out.get());
-    if (!error) error = copyAttributes(out.get(), source);
+    USHORT error = copyData(in.get(), out.get(), uint64_t(source.st_size));
+    if (!error) error = copyAttributes(out.get(), source, createdMode(source));
     if (::close(out.release()) != 0 && !error) error = errorFromErrno(errno);
-    return placeTemporary(targetFolder, temporary, targetName, error);
+    if (freshFolder) {
+        if (error) unlinkat(targetFolder, written.c_str(), 0);
+        return error;
+    }
+    return placeTemporary(targetFolder, written, targetName, error);
 }
 
 USHORT copyLink(int sourceFolder, const std::string& sourceName, const struct stat& source,
@@ -194,21 +222,26 @@ struct TreeCopy {
 };
 
 USHORT copyEntry(TreeCopy& tree, int sourceFolder, const std::string& sourceName,
-                 const struct stat& source, int targetFolder, const std::string& targetName);
+                 const struct stat& source, int targetFolder, const std::string& targetName,
+                 bool freshFolder);
 
 USHORT copyDirectory(TreeCopy& tree, int sourceFolder, const std::string& sourceName,
-                     const struct stat& source, int targetFolder, const std::string& targetName) {
+                     const struct stat& source, int targetFolder, const std::string& targetName,
+                     bool freshFolder) {
     if (sameEntry(source, tree.topTarget)) return NO_ERROR;
     Fd from(openat(sourceFolder, sourceName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!from.valid()) return errorFromErrno(errno);
+    bool fresh = freshFolder;
     struct stat existing;
-    if (fstatat(targetFolder, targetName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (!fresh && fstatat(targetFolder, targetName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
         // Merging goes into a real directory only, never through a link.
         if (!S_ISDIR(existing.st_mode)) return ERROR_ACCESS_DENIED;
-    } else if (errno != ENOENT) {
+    } else if (!fresh && errno != ENOENT) {
         return errorFromErrno(errno);
     } else if (mkdirat(targetFolder, targetName.c_str(), 0700) != 0) {
         return errorFromErrno(errno);
+    } else {
+        fresh = true;
     }
     Fd to(openat(targetFolder, targetName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!to.valid()) return errorFromErrno(errno);
@@ -223,19 +256,23 @@ USHORT copyDirectory(TreeCopy& tree, int sourceFolder, const std::string& source
             error = errorFromErrno(errno);
             break;
         }
-        error = copyEntry(tree, from.get(), names[i], entry, to.get(), names[i]);
+        error = copyEntry(tree, from.get(), names[i], entry, to.get(), names[i], fresh);
     }
     // Permissions last, so that a read-only source folder can still be filled.
-    USHORT finish = copyAttributes(to.get(), source);
+    USHORT finish = copyAttributes(to.get(), source, fresh ? 0700 : mode_t(existing.st_mode & 07777));
     return error ? error : finish;
 }
 
 USHORT copyEntry(TreeCopy& tree, int sourceFolder, const std::string& sourceName,
-                 const struct stat& source, int targetFolder, const std::string& targetName) {
+                 const struct stat& source, int targetFolder, const std::string& targetName,
+                 bool freshFolder) {
     if (S_ISDIR(source.st_mode)) {
-        return copyDirectory(tree, sourceFolder, sourceName, source, targetFolder, targetName);
+        return copyDirectory(tree, sourceFolder, sourceName, source, targetFolder, targetName,
+                             freshFolder);
     }
-    if (S_ISREG(source.st_mode)) return copyRegularFile(sourceFolder, sourceName, targetFolder, targetName);
+    if (S_ISREG(source.st_mode)) {
+        return copyRegularFile(sourceFolder, sourceName, targetFolder, targetName, freshFolder);
+    }
     if (S_ISLNK(source.st_mode)) return copyLink(sourceFolder, sourceName, source, targetFolder, targetName);
     return copySpecial(source, targetFolder, targetName);
 }
@@ -293,10 +330,9 @@ USHORT DosCopy(const CHAR* pszSrc, const CHAR* pszDst, USHORT usOpt, ULONG) {
     if (S_ISDIR(entry.own.st_mode) && folderLiesIn(to, entry.own)) return ERROR_ACCESS_DENIED;
 
     TreeCopy tree;
-    struct stat before = folderStatus(to);
-    error = copyEntry(tree, from, entry.hostName, entry.own, to, targetName);
+    error = copyEntry(tree, from, entry.hostName, entry.own, to, targetName, false);
     if (!targetExists && fstatat(to, targetName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-        noteAdded(to, targetName, before);
+        noteAdded(to, targetName, folderTableSlot(target));
     }
     return error;
 }

@@ -55,7 +55,7 @@ int renameNoReplace(int fromFolder, const char* from, int toFolder, const char* 
 
 FoundEntry findEntry(const ResolvedPath& path) {
     FoundEntry found;
-    NameLookup lookup = lookupName(folderFd(path), path.lastName);
+    NameLookup lookup = lookupName(folderFd(path), path.lastName, folderTableSlot(path));
     if (lookup.error) {
         found.error = lookup.error;
         return found;
@@ -72,7 +72,7 @@ std::string targetHostName(const ResolvedPath& target, const FoundEntry& source,
     error = NO_ERROR;
     std::string folded = upperCased(target.lastName);
     if (folded == source.shortName) return source.hostName;
-    NameLookup existing = lookupName(folderFd(target), target.lastName);
+    NameLookup existing = lookupName(folderFd(target), target.lastName, folderTableSlot(target));
     if (existing.error == NO_ERROR) return existing.hostName;
     if (existing.error != ERROR_FILE_NOT_FOUND) {
         error = existing.error;
@@ -95,13 +95,12 @@ USHORT DosMkDir(const CHAR* pszDirName, ULONG) {
     if (path.error) return path.error;
     if (path.lastName.empty()) return ERROR_ACCESS_DENIED;  // a folder that exists
     int folder = folderFd(path);
-    NameLookup existing = lookupName(folder, path.lastName);
+    NameLookup existing = lookupName(folder, path.lastName, folderTableSlot(path));
     if (existing.error == NO_ERROR || existing.error == ERROR_ACCESS_DENIED) return ERROR_ACCESS_DENIED;
     if (existing.error != ERROR_FILE_NOT_FOUND) return existing.error;
     if (!isOldFormName(upperCased(path.lastName))) return ERROR_INVALID_NAME;
-    struct stat before = folderStatus(folder);
     if (mkdirat(folder, path.lastName.c_str(), 0777) != 0) return errorFromErrno(errno);
-    noteAdded(folder, path.lastName, before);
+    noteAdded(folder, path.lastName, folderTableSlot(path));
     return NO_ERROR;
 }
 
@@ -110,7 +109,8 @@ USHORT DosRmDir(const CHAR* pszDirName, ULONG) {
     ResolvedPath path = resolveParent(pszDirName);
     if (path.error) return path.error;
     if (path.lastName.empty()) {
-        struct stat folder = folderStatus(folderFd(path));
+        struct stat folder {};
+        fstat(folderFd(path), &folder);
         return isCurrentDirectoryOfADrive(folder) ? ERROR_CURRENT_DIRECTORY : ERROR_ACCESS_DENIED;
     }
     FoundEntry entry = findEntry(path);
@@ -118,9 +118,8 @@ USHORT DosRmDir(const CHAR* pszDirName, ULONG) {
     if (!S_ISDIR(entry.own.st_mode)) return ERROR_PATH_NOT_FOUND;
     if (isCurrentDirectoryOfADrive(entry.own)) return ERROR_CURRENT_DIRECTORY;
     int folder = folderFd(path);
-    struct stat before = folderStatus(folder);
     if (unlinkat(folder, entry.hostName.c_str(), AT_REMOVEDIR) != 0) return errorFromErrno(errno);
-    noteRemoved(folder, entry.hostName, before);
+    noteRemoved(folder, entry.hostName, folderTableSlot(path));
     return NO_ERROR;
 }
 
@@ -136,9 +135,8 @@ USHORT DosDelete(const CHAR* pszFileName, ULONG) {
     if (!link && S_ISDIR(entry.own.st_mode)) return ERROR_ACCESS_DENIED;
     if (!link && isReadOnly(entry.own)) return ERROR_ACCESS_DENIED;
     int folder = folderFd(path);
-    struct stat before = folderStatus(folder);
     if (unlinkat(folder, entry.hostName.c_str(), 0) != 0) return errorFromErrno(errno);
-    noteRemoved(folder, entry.hostName, before);
+    noteRemoved(folder, entry.hostName, folderTableSlot(path));
     return NO_ERROR;
 }
 
@@ -157,13 +155,11 @@ USHORT DosMove(const CHAR* pszOldName, const CHAR* pszNewName, ULONG) {
     if (error) return error;
     int from = folderFd(source);
     int to = folderFd(target);
-    struct stat fromBefore = folderStatus(from);
-    struct stat toBefore = folderStatus(to);
     if (renameNoReplace(from, entry.hostName.c_str(), to, targetName.c_str()) != 0) {
         // Moving a directory below itself.
         return errno == EINVAL ? USHORT(ERROR_ACCESS_DENIED) : errorFromErrno(errno);
     }
-    noteRemoved(from, entry.hostName, fromBefore);
-    noteAdded(to, targetName, toBefore);
+    noteRemoved(from, entry.hostName, folderTableSlot(source));
+    noteAdded(to, targetName, folderTableSlot(target));
     return NO_ERROR;
 }

@@ -109,14 +109,12 @@ struct ListedEntry {
 // host order (used by the searches, which need the listing anyway).
 USHORT scanFolder(int dirFd, FolderTable*& table, std::vector<ListedEntry>* listing);
 // Finds name (a short name, or a host name with case ignored) in the folder.
-NameLookup lookupName(int dirFd, std::string_view name);
-// Records that this program made (or replaced) hostName in the folder, and
-// that it removed one. The folder's status before the change tells whether
-// the table still matched the folder.
-void noteAdded(int dirFd, const std::string& hostName, const struct stat& before);
-void noteRemoved(int dirFd, const std::string& hostName, const struct stat& before);
-// The folder's status, for noteAdded and noteRemoved.
-struct stat folderStatus(int dirFd);
+// table, when given, caches the folder's table between calls.
+NameLookup lookupName(int dirFd, std::string_view name, FolderTable** table = nullptr);
+// Records that this program made (or replaced) hostName in the folder, or
+// removed one, so that the table need not read the folder again for it.
+void noteAdded(int dirFd, const std::string& hostName, FolderTable** table = nullptr);
+void noteRemoved(int dirFd, const std::string& hostName, FolderTable** table = nullptr);
 // Forgets every table.
 void forgetFolderTables();
 // The short name of hostName in the folder, assigning one when needed.
@@ -129,6 +127,7 @@ struct Level {
     Fd fd;
     std::string hostName;   // empty for a drive's root
     std::string shortName;  // empty for a drive's root
+    mutable FolderTable* table = nullptr;  // the folder's short names, once looked at
 };
 
 struct Drive {
@@ -153,6 +152,8 @@ Drive& driveAt(int index);
 int currentDriveIndex();
 // The descriptor of the folder a resolved path ends in (its last name's folder).
 int folderFd(const ResolvedPath& path);
+// The cache slot of the folder's table, for lookupName and the notes.
+FolderTable** folderTableSlot(const ResolvedPath& path);
 // The folder above folderFd(path), or -1 at a drive's root.
 int parentFolderFd(const ResolvedPath& path);
 

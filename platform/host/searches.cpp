@@ -150,6 +150,8 @@ bool deliverNext(Search& search, FILEFINDBUF& record) {
     while (search.next < search.listing.size()) {
         const ListedEntry& listed = search.listing[search.next++];
         const FolderEntry& entry = search.table->entries[listed.index];
+        // An entry found gone since the folder was read keeps its name reserved and is not delivered.
+        if (!entry.present) continue;
         if (!patternMatches(search.pattern, entry.shortName)) continue;
         USHORT known = 0;
         if (attributesFromType(listed.type, entry.hostName, known) && !maskAllows(known, search.mask)) {
@@ -234,7 +236,7 @@ void packTime(time_t seconds, FDATE& date, FTIME& time) {
 }
 
 bool isReadOnly(const struct stat& status) {
-    uid_t user = geteuid();
+    static const uid_t user = geteuid();
     if (user == 0) return (status.st_mode & 0222) == 0;
     if (status.st_uid == user) return (status.st_mode & S_IWUSR) == 0;
     if (userInGroup(status.st_gid)) return (status.st_mode & S_IWGRP) == 0;
@@ -280,6 +282,7 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
     }
     USHORT error = scanFolder(folder, search->table, &search->listing);
     if (error) return error;
+    *folderTableSlot(path) = search->table;
     FILEFINDBUF record{};
     if (!deliverNext(*search, record)) return ERROR_NO_MORE_FILES;
     error = storeSearch(std::move(search), phdir);
@@ -324,7 +327,7 @@ USHORT DosQPathInfo(const CHAR* pszPath, USHORT usInfoLevel, BYTE* pInfoBuf, USH
     if (path.lastName.empty()) {
         if (fstat(folder, &own) != 0) return errorFromErrno(errno);
     } else {
-        NameLookup found = lookupName(folder, path.lastName);
+        NameLookup found = lookupName(folder, path.lastName, folderTableSlot(path));
         if (found.error) return found.error;
         hostName = found.hostName;
         if (fstatat(folder, hostName.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) {

@@ -145,24 +145,14 @@ struct LinuxDirent {
     char d_name[];
 };
 
-// After a change made by this program: the table still matches the folder
-// when it matched before the change.
-void resync(FolderTable& table, int dirFd, const struct stat& before) {
-    struct stat after;
-    if (table.synced && sameTime(before.st_mtim, table.syncedModified) &&
-        fstat(dirFd, &after) == 0) {
-        table.syncedModified = after.st_mtim;
-        table.syncedAt = now();
-    } else {
-        table.synced = false;
-    }
-}
-
-FolderTable* existingTable(int dirFd) {
+FolderTable* existingTable(int dirFd, FolderTable** slot) {
+    if (slot && *slot) return *slot;
     struct stat folder;
     if (fstat(dirFd, &folder) != 0) return nullptr;
     auto it = tables.find(TableKey{folder.st_dev, folder.st_ino});
-    return it == tables.end() ? nullptr : it->second.get();
+    if (it == tables.end()) return nullptr;
+    if (slot) *slot = it->second.get();
+    return it->second.get();
 }
 
 NameLookup findInTable(const FolderTable& table, const std::string& folded) {
@@ -284,19 +274,26 @@ USHORT scanFolder(int dirFd, FolderTable*& tablePointer, std::vector<ListedEntry
     return NO_ERROR;
 }
 
-NameLookup lookupName(int dirFd, std::string_view name) {
+NameLookup lookupName(int dirFd, std::string_view name, FolderTable** slot) {
     NameLookup result;
     if (name.empty()) {
         result.error = ERROR_FILE_NOT_FOUND;
         return result;
     }
     std::string folded = upperCased(name);
+    FolderTable* table = slot ? *slot : nullptr;
+    if (table) {
+        result = findInTable(*table, folded);
+        if (result.error != ERROR_FILE_NOT_FOUND || table->byShort.count(folded)) return result;
+    }
+    // A miss: read the folder again unless the table is known to match it.
     struct stat folder;
     if (fstat(dirFd, &folder) != 0) {
         result.error = errorFromErrno(errno);
         return result;
     }
-    FolderTable* table = &tableOf(folder);
+    table = &tableOf(folder);
+    if (slot) *slot = table;
     if (table->scanCount > 0) {
         result = findInTable(*table, folded);
         if (result.error != ERROR_FILE_NOT_FOUND || tableIsFresh(*table, folder)) return result;
@@ -312,34 +309,28 @@ NameLookup lookupName(int dirFd, std::string_view name) {
     return findInTable(*table, folded);
 }
 
-struct stat folderStatus(int dirFd) {
-    struct stat status {};
-    fstat(dirFd, &status);
-    return status;
-}
-
-void noteAdded(int dirFd, const std::string& hostName, const struct stat& before) {
-    FolderTable* table = existingTable(dirFd);
+// Changes made by this program need no new read of the folder. The folder's
+// modification time moves on with them, so a later miss still reads it again.
+void noteAdded(int dirFd, const std::string& hostName, FolderTable** slot) {
+    FolderTable* table = existingTable(dirFd, slot);
     if (!table || table->scanCount == 0) return;
     if (!table->byHost.count(hostName)) {
         std::vector<std::string> names{hostName};
         addNewcomers(*table, names);
     }
-    resync(*table, dirFd, before);
 }
 
-void noteRemoved(int dirFd, const std::string& hostName, const struct stat& before) {
-    FolderTable* table = existingTable(dirFd);
+void noteRemoved(int dirFd, const std::string& hostName, FolderTable** slot) {
+    FolderTable* table = existingTable(dirFd, slot);
     if (!table || table->scanCount == 0) return;
     auto it = table->byHost.find(hostName);
     if (it != table->byHost.end()) markGone(*table, it->second);
-    resync(*table, dirFd, before);
 }
 
 void forgetFolderTables() { tables.clear(); }
 
 std::string shortNameOf(int dirFd, const std::string& hostName) {
-    FolderTable* table = existingTable(dirFd);
+    FolderTable* table = existingTable(dirFd, nullptr);
     if (table) {
         auto it = table->byHost.find(hostName);
         if (it != table->byHost.end()) return table->entries[it->second].shortName;

@@ -1,0 +1,32 @@
+// The command line on row 24: the text area after the prompt, edited on the
+// screen itself, the history ring, and running a typed line.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint16_t COMMAND_ROW = 24;
+// Typing stops before this column; the last two columns are never typed into.
+constexpr uint16_t TYPING_LIMIT_COLUMN = 78;
+constexpr uint16_t LAST_COLUMN = 79;
+
+// The length of the prompt, which is also the first column of the text area.
+uint16_t promptLength();
+// Reads the text cursor into textCursorRow and textCursorColumn.
+void readTextCursor();
+
+// The editing keys; each works from the text cursor read by readTextCursor.
+void clearTextArea();
+void moveTextCursorLeft();
+void moveTextCursorRight();
+void deleteUnderTextCursor();
+void blankLeftOfTextCursor();
+void typeCharacter(unsigned char character);
+
+// Keypad Up shows the current slot and steps back; keypad Down steps forward
+// and shows that slot.
+void recallCurrentHistorySlot();
+void recallNextHistorySlot();
+
+// Enter: opens the entry under the bar when the text cursor stands right after
+// the prompt, else runs the typed line.
+void runEnterKey();

@@ -1,0 +1,26 @@
+// Starting a program in a session of its own; the file manager does not wait.
+#include <cstdio>
+
+#include "core/state.h"
+#include "dialogs/report.h"
+#include "launch/sessions.h"
+
+void startProgram(const char* program, const char* arguments) {
+    // The session only reads the strings, and only until the call returns.
+    state.startData.PgmName = const_cast<char*>(program);
+    state.startData.PgmInputs = const_cast<char*>(arguments);
+    state.lastReturnCode = DosStartSession(&state.startData, &state.sessionId, &state.processId);
+    if (state.lastReturnCode != NO_ERROR)
+        reportError("error starting session = SYS%.4hu", state.lastReturnCode);
+}
+
+void startShellCommand(const char* program, const char* command) {
+    int length = std::snprintf(state.scratchPath, sizeof state.scratchPath, "/C %s", command);
+    // A command cut to fit would be another command: it is refused instead.
+    if (length < 0 || size_t(length) >= sizeof state.scratchPath) {
+        state.lastReturnCode = ERROR_BUFFER_OVERFLOW;
+        reportError("error starting session = SYS%.4hu", state.lastReturnCode);
+        return;
+    }
+    startProgram(program, state.scratchPath);
+}
