@@ -237,7 +237,7 @@ bool takeResizeRequest() { return take(resizeRequested); }
 
 bool takeResumeRequest() { return take(resumeRequested); }
 
-void waitForOneKey() {
+void waitForOneKey(const char* prompt) {
     termios before{};
     bool haveModes = tcgetattr(fd, &before) == 0;
     if (haveModes) {
@@ -247,6 +247,7 @@ void waitForOneKey() {
         raw.c_cc[VTIME] = 0;
         tcsetattr(fd, TCSADRAIN, &raw);
     }
+    writeBytes(fd, prompt, std::strlen(prompt));
     pollfd in{fd, POLLIN, 0};
     char bytes[64];
     while (poll(&in, 1, -1) < 0 && errno == EINTR) {

@@ -49,9 +49,10 @@ int signalWakeFd();
 bool takeResizeRequest();
 bool takeResumeRequest();
 
-// Waits for one key in the terminal's current state, without echo, and eats
-// the rest of its escape sequence.
-void waitForOneKey();
+// Shows prompt and waits for one key, without echo, eating the rest of its
+// escape sequence. The terminal reads keys one by one before the prompt
+// shows, so a key pressed as soon as it appears is taken.
+void waitForOneKey(const char* prompt);
 
 // Writes all bytes to the terminal.
 void writeTerminal(const std::string& bytes);
