@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tmux_session.h"
@@ -118,6 +120,37 @@ TEST(TerminalEndToEnd, CrashSignalRestoresTheTerminalAndStillKillsTheProgram) {
     t.typeText("echo status=$?");
     t.sendKeys({"Enter"});
     EXPECT_TRUE(t.waitForText("status=139")) << t.screen();
+}
+
+// tmux does not speak the kitty keyboard protocol, so the test answers the
+// program's query itself and watches what the program sends.
+TEST(TerminalEndToEnd, KittyKeyboardFlagsArePushedWhenOfferedAndPoppedOnTheWayOut) {
+    struct Case {
+        const char* what;
+        bool answer;
+    };
+    for (const Case& c : {Case{"terminal with the protocol", true}, Case{"without it", false}}) {
+        SCOPED_TRACE(c.what);
+        TmuxSession t;
+        int program = startProgramFromShell(t);
+        ASSERT_GT(program, 0) << t.screen();
+        t.recordOutput("output");
+        auto recorded = [&] {
+            std::ifstream in(t.folder() + "/output");
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        if (c.answer) {
+            t.sendBytes("\x1b[?0u");
+            EXPECT_TRUE(t.waitUntil([&] { return recorded().find("\x1b[>1u") != std::string::npos; }));
+        }
+        ASSERT_EQ(kill(program, SIGTERM), 0);
+        ASSERT_TRUE(t.waitUntil([&] { return t.paneFormat("#{mouse_any_flag}") == "0"; }));
+        ASSERT_TRUE(t.waitUntil([&] { return recorded().find("\x1b[?1003l") != std::string::npos; }));
+        EXPECT_EQ(recorded().find("\x1b[<u") != std::string::npos, c.answer) << recorded().size();
+        if (!c.answer) {
+            EXPECT_EQ(recorded().find("\x1b[>1u"), std::string::npos);
+        }
+    }
 }
 
 TEST(TerminalEndToEnd, SmallTerminalShowsANoticeUntilItIsLargeEnough) {

@@ -179,6 +179,16 @@ void TmuxSession::resize(unsigned width, unsigned height) {
         {"resize-window", "-t", "main", "-x", std::to_string(width), "-y", std::to_string(height)});
 }
 
+void TmuxSession::recordOutput(const std::string& file) {
+    if (file.empty()) {
+        tmux({"pipe-pane", "-t", "main"});
+        return;
+    }
+    // tmux runs this with a shell; the path is of our own folder, made by
+    // mkdtemp, so it holds no quote.
+    tmux({"pipe-pane", "-O", "-t", "main", "exec cat >> '" + folder_ + "/" + file + "'"});
+}
+
 std::string TmuxSession::screen(bool escapes) {
     std::vector<std::string> args = {"capture-pane", "-p", "-t", "main"};
     if (escapes) args.push_back("-e");

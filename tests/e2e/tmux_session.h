@@ -49,6 +49,9 @@ public:
     // An SGR mouse report for a cell (row and column from 0).
     void sendMouse(unsigned button, unsigned row, unsigned col, bool release = false);
     void resize(unsigned width, unsigned height);
+    // Copies from now on all that the pane's program writes into a file of
+    // the folder; "" stops it.
+    void recordOutput(const std::string& file);
 
     // The screen as text, one line per row; with escapes, the colours too.
     std::string screen(bool escapes = false);
