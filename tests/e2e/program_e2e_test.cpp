@@ -144,6 +144,17 @@ TEST_F(ProgramTest, KeypadPlusAndMinusAndTheirSecondKeysTagAndUntagAllFiles) {
     EXPECT_TRUE(waitForTags({false, false, false, false})) << t.screen();
 }
 
+TEST_F(ProgramTest, TypedTextInCp437AndALoneEscClearingIt) {
+    ASSERT_TRUE(startAndWait()) << t.screen();
+    auto commandLine = [&] { return trimmedRight(t.rows().at(24)); };
+    // The euro sign has no place in code page 437 and is ignored.
+    t.typeText("a\u00e9\u20acb");
+    ASSERT_TRUE(t.waitUntil([&] { return commandLine() == "[C:\\]a\u00e9b"; })) << commandLine();
+    t.sendKeys({"Escape"});
+    EXPECT_TRUE(t.waitUntil([&] { return commandLine() == "[C:\\]"; })) << commandLine();
+    EXPECT_EQ(t.paneFormat("#{cursor_x}"), "5");
+}
+
 TEST_F(ProgramTest, ExitLeavesTheLastScreenAndAWorkingShell) {
     ASSERT_TRUE(t.startShell() && t.waitForText("$"));
     t.typeText(KORVANEL_BINARY);

@@ -45,10 +45,9 @@ int startProgramFromShell(TmuxSession& t) {
 
 TEST(TerminalEndToEnd, BannerShowsKorvanelInABoxFirst) {
     TmuxSession t;
-    auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(t.startProgram());
+    // The banner stays 2.5 s; it must be seen within them.
     ASSERT_TRUE(t.waitForText("Korvanel", 2500ms)) << t.screen();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms);
     // The name stands in a box: a frame line on either side of its row.
     std::vector<std::string> rows = t.rows();
     size_t row = 0;
@@ -120,6 +119,18 @@ TEST(TerminalEndToEnd, CrashSignalRestoresTheTerminalAndStillKillsTheProgram) {
     t.typeText("echo status=$?");
     t.sendKeys({"Enter"});
     EXPECT_TRUE(t.waitForText("status=139")) << t.screen();
+}
+
+TEST(TerminalEndToEnd, AnUnusableDriveTableEndsTheProgramBeforeItTouchesTheTerminal) {
+    TmuxSession t;
+    ASSERT_TRUE(t.startShell() && t.waitForText("$"));
+    t.typeText("KORVANEL_DRIVES='C=" + t.folder() + "/missing' " + KORVANEL_BINARY +
+               "; echo status=$?");
+    t.sendKeys({"Enter"});
+    ASSERT_TRUE(t.waitForText("status=1")) << t.screen();
+    EXPECT_NE(t.screen().find("korvanel: KORVANEL_DRIVES cannot be used"), std::string::npos)
+        << t.screen();
+    EXPECT_EQ(t.paneFormat("#{mouse_any_flag}#{keypad_flag}"), "00");
 }
 
 // tmux does not speak the kitty keyboard protocol, so the test answers the
