@@ -46,7 +46,8 @@ protected:
         std::vector<std::vector<ScreenCell>> cells = t.cells();
         int col = side == 0 ? 1 : 41;
         for (int row = 3; row <= 21 && row < int(cells.size()); ++row)
-            if (int(cells[row].size()) > col && cells[row][col].background == BAR_BACKGROUND) return row;
+            if (int(cells[row].size()) > col && cells[row][col].background == BAR_BACKGROUND)
+                return row;
         return -1;
     }
 
@@ -58,7 +59,8 @@ protected:
         std::vector<std::vector<ScreenCell>> cells = t.cells();
         int mark = side == 0 ? 38 : 78;
         return int(cells.size()) > row && int(cells[row].size()) > mark &&
-               cells[row][mark].glyph == TAG_MARK && cells[row][mark - 36].foreground == TAGGED_FOREGROUND;
+               cells[row][mark].glyph == TAG_MARK &&
+               cells[row][mark - 36].foreground == TAGGED_FOREGROUND;
     }
 
     bool waitForTags(const std::vector<bool>& rowsThreeToSix) {
@@ -75,7 +77,8 @@ protected:
 TEST_F(ProgramTest, FrameAndBothPanelsAfterTheBanner) {
     ASSERT_TRUE(startAndWait()) << t.screen();
     std::vector<std::string> rows = t.rows();
-    EXPECT_EQ(rows[0].rfind(" Help  Update  Size  Find  Copy  Move  MkDir  Erase  Comp", 0), 0u) << rows[0];
+    EXPECT_EQ(rows[0].rfind(" Help  Update  Size  Find  Copy  Move  MkDir  Erase  Comp", 0), 0u)
+        << rows[0];
     std::vector<std::vector<ScreenCell>> cells = t.cells();
     EXPECT_EQ(cells[1][0].glyph, "\u2554");
     EXPECT_EQ(cells[1][39].glyph, "\u2557");
@@ -164,7 +167,8 @@ TEST_F(ProgramTest, ExitLeavesTheLastScreenAndAWorkingShell) {
     ASSERT_TRUE(waitForBar(0, 4));
     t.typeText("exit");
     t.sendKeys({"Enter"});
-    ASSERT_TRUE(t.waitUntil([&] { return t.paneFormat("#{mouse_any_flag}#{keypad_flag}") == "00"; }));
+    ASSERT_TRUE(
+        t.waitUntil([&] { return t.paneFormat("#{mouse_any_flag}#{keypad_flag}") == "00"; }));
     t.typeText("echo status=$?");
     t.sendKeys({"Enter"});
     ASSERT_TRUE(t.waitForText("status=0")) << t.screen();
@@ -172,7 +176,8 @@ TEST_F(ProgramTest, ExitLeavesTheLastScreenAndAWorkingShell) {
     // written below it since.
     std::vector<std::string> rows = t.rows();
     size_t commandLine = 0;
-    while (commandLine < rows.size() && rows[commandLine].rfind("[C:\\]exit", 0) != 0) ++commandLine;
+    while (commandLine < rows.size() && rows[commandLine].rfind("[C:\\]exit", 0) != 0)
+        ++commandLine;
     ASSERT_LT(commandLine, rows.size()) << t.screen();
     ASSERT_GE(commandLine, 21u) << t.screen();
     // Grid row r is now on screen row commandLine - (24 - r).
@@ -198,9 +203,11 @@ TEST_F(ProgramTest, CommandRunsInANewTmuxWindowWithOurEnvironmentAndPausesThere)
     // TMPDIR is set for the program only, not in the tmux server.
     t.typeText("echo session sees $TMPDIR");
     t.sendKeys({"Enter"});
-    ASSERT_TRUE(t.waitUntil([&] { return t.paneFormat("#{session_windows}") == "2"; })) << t.screen();
+    ASSERT_TRUE(t.waitUntil([&] { return t.paneFormat("#{session_windows}") == "2"; }))
+        << t.screen();
     ASSERT_TRUE(t.waitForText(PAUSE_TEXT)) << t.screen();
-    EXPECT_NE(t.screen().find("session sees " + t.folder() + "/tmp"), std::string::npos) << t.screen();
+    EXPECT_NE(t.screen().find("session sees " + t.folder() + "/tmp"), std::string::npos)
+        << t.screen();
     // The session's window runs in the drive's folder.
     EXPECT_EQ(t.paneFormat("#{pane_current_path}"), t.driveFolder());
     t.sendKeys({"x"});
@@ -222,7 +229,8 @@ TEST_F(ProgramTest, InlineSessionPutsTheScreenAsideAndBringsItBack) {
     EXPECT_EQ(t.paneFormat("#{mouse_any_flag}#{keypad_flag}"), "00");  // the program's terminal
     t.sendKeys({"x"});
     ASSERT_TRUE(waitForPanels()) << t.screen();
-    EXPECT_TRUE(t.waitUntil([&] { return t.paneFormat("#{mouse_any_flag}#{keypad_flag}") == "11"; }));
+    EXPECT_TRUE(
+        t.waitUntil([&] { return t.paneFormat("#{mouse_any_flag}#{keypad_flag}") == "11"; }));
     EXPECT_EQ(t.screen().find(PAUSE_TEXT), std::string::npos);
     // A command line redraws both panels, with the bar on the first entry.
     EXPECT_TRUE(waitForBar(0, 3)) << t.screen();

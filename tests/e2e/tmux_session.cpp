@@ -77,7 +77,8 @@ void applyGraphicRendition(const std::string& parameters, int& foreground, int& 
 
 }  // namespace
 
-std::vector<ScreenCell> parseCapturedLine(const std::string& line, int& foreground, int& background) {
+std::vector<ScreenCell> parseCapturedLine(const std::string& line, int& foreground,
+                                          int& background) {
     std::vector<ScreenCell> cells;
     for (size_t i = 0; i < line.size();) {
         if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
@@ -89,7 +90,8 @@ std::vector<ScreenCell> parseCapturedLine(const std::string& line, int& foregrou
             continue;
         }
         size_t length = 1;
-        while (i + length < line.size() && (static_cast<unsigned char>(line[i + length]) & 0xC0) == 0x80)
+        while (i + length < line.size() &&
+               (static_cast<unsigned char>(line[i + length]) & 0xC0) == 0x80)
             ++length;
         cells.push_back(ScreenCell{line.substr(i, length), foreground, background});
         i += length;
@@ -123,12 +125,14 @@ std::string TmuxSession::tmux(const std::vector<std::string>& arguments, int* st
 }
 
 bool TmuxSession::start(const std::vector<std::string>& argv, unsigned width, unsigned height) {
+    // clang-format off
     std::vector<std::string> args = {
         "new-session", "-d", "-s", "main", "-x", std::to_string(width), "-y", std::to_string(height),
         "--", "env", "-u", "ENV", "-u", "TMUX_PANE", "-u", "XDG_RUNTIME_DIR",
         "HOME=" + folder_ + "/home", "TMPDIR=" + folder_ + "/tmp",
         "KORVANEL_DRIVES=C=" + driveFolder(), "TERM=tmux-256color", "KORVANEL_SESSION=tmux",
         "PS1=$ "};
+    // clang-format on
     args.insert(args.end(), environment_.begin(), environment_.end());
     args.insert(args.end(), argv.begin(), argv.end());
     int status = -1;

@@ -85,7 +85,8 @@ private:
 
 // The cells of one captured line ("capture-pane -e" output); the colours
 // carry over from one line to the next.
-std::vector<ScreenCell> parseCapturedLine(const std::string& line, int& foreground, int& background);
+std::vector<ScreenCell> parseCapturedLine(const std::string& line, int& foreground,
+                                          int& background);
 
 // The text of a row with the trailing blanks taken off.
 std::string trimmedRight(const std::string& text);
