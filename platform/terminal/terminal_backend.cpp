@@ -69,7 +69,7 @@ void checkSize() {
 
 void handleSignalRequests() {
     if (takeResumeRequest()) {
-        enterProgramModes();
+        enterProgramModes(true);
         term.repaint = true;
         checkSize();
     }

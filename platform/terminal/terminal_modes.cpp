@@ -131,6 +131,8 @@ void onStop(int) {
     int savedErrno = errno;
     bool wasActive = modesActive;
     leaveModes();
+    // The shell's word about the stopped job goes below the grid.
+    if (wasActive) writeBytes(fd, BELOW_GRID, sizeof BELOW_GRID - 1);
     signal(SIGTSTP, SIG_DFL);
     raise(SIGTSTP);
     install(SIGTSTP, onStop, SA_RESTART | SA_NODEFER);
@@ -164,8 +166,8 @@ bool terminalSize(unsigned& rows, unsigned& columns) {
 
 void setKeypadSequences(const std::string& on, const std::string& off) { buildSequences(on, off); }
 
-void enterProgramModes() {
-    if (modesActive) return;
+void enterProgramModes(bool again) {
+    if (modesActive && !again) return;
     if (haveSavedModes) {
         // The modes saved at start-up stay the ones to restore, whatever a
         // session left behind.

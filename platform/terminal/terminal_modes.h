@@ -21,8 +21,10 @@ bool terminalSize(unsigned& rows, unsigned& columns);
 // Sets the byte strings that switch the terminal's keypad mode (from its
 // description), used from then on by enterProgramModes and the restore.
 void setKeypadSequences(const std::string& on, const std::string& off);
-// Raw input and the program's modes; asks whether the kitty protocol is there.
-void enterProgramModes();
+// Raw input and the program's modes; asks whether the kitty protocol is
+// there. again: set them even if they are on (after the process was stopped
+// and continued, whoever had the terminal meanwhile may have changed them).
+void enterProgramModes(bool again = false);
 // Back to the modes the terminal had before (a session runs in between, or the
 // process was stopped).
 void leaveProgramModes();

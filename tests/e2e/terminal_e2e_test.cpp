@@ -103,6 +103,27 @@ TEST(TerminalEndToEnd, SigtermRestoresTheTerminalForTheShell) {
     })) << t.screen();
 }
 
+TEST(TerminalEndToEnd, AStoppedProgramGivesTheTerminalBackAndComesBackWithItsScreen) {
+    TmuxSession t;
+    int program = startProgramFromShell(t);
+    ASSERT_GT(program, 0) << t.screen();
+    ASSERT_EQ(kill(program, SIGTSTP), 0);
+    ASSERT_TRUE(t.waitUntil([&] { return t.paneFormat("#{mouse_any_flag}#{keypad_flag}") == "00"; }));
+    termios settings{};
+    ASSERT_TRUE(t.waitUntil([&] {
+        return paneTerminalSettings(t, settings) && (settings.c_lflag & ECHO) &&
+               (settings.c_lflag & ICANON);
+    }));
+    ASSERT_TRUE(t.waitForText("Stopped")) << t.screen();
+    t.typeText("fg");
+    t.sendKeys({"Enter"});
+    EXPECT_TRUE(t.waitUntil([&] { return programModesOn(t); }));
+    ASSERT_TRUE(paneTerminalSettings(t, settings));
+    EXPECT_FALSE(settings.c_lflag & ECHO);
+    // Everything is drawn again: the shell's lines are gone.
+    EXPECT_TRUE(t.waitForNoText("Stopped")) << t.screen();
+}
+
 TEST(TerminalEndToEnd, CrashSignalRestoresTheTerminalAndStillKillsTheProgram) {
     TmuxSession t;
     int program = startProgramFromShell(t);
