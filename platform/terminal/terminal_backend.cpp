@@ -71,6 +71,7 @@ void handleSignalRequests() {
     if (takeResumeRequest()) {
         enterProgramModes(true);
         term.repaint = true;
+        term.noticeShown = false;
         checkSize();
     }
     if (takeResizeRequest()) {
@@ -195,7 +196,7 @@ void putScreenAside() {
     flushScreen();
     leaveProgramModes();
     // The program starts on a clean terminal; the cells are drawn again after it.
-    writeTerminal(ansiCapabilities().clearScreen);
+    writeTerminal(term.renderer->resetAttributes() + term.renderer->clearScreen());
 }
 
 void bringScreenBack() {
