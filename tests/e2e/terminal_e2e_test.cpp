@@ -15,6 +15,7 @@
 
 using namespace std::chrono_literals;
 
+
 namespace {
 
 const char SMALL_NOTICE[] = "Please make the terminal at least 80 x 25";
@@ -124,22 +125,43 @@ TEST(TerminalEndToEnd, AStoppedProgramGivesTheTerminalBackAndComesBackWithItsScr
     EXPECT_TRUE(t.waitForNoText("Stopped")) << t.screen();
 }
 
-TEST(TerminalEndToEnd, CrashSignalRestoresTheTerminalAndStillKillsTheProgram) {
+TEST(TerminalEndToEnd, EverySignalThatEndsTheProgramRestoresTheTerminalFirst) {
+    struct Case {
+        const char* what;
+        int signalNumber;
+    };
+    const Case cases[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP},   {"SIGINT", SIGINT},
+                          {"SIGQUIT", SIGQUIT}, {"SIGSEGV", SIGSEGV}, {"SIGABRT", SIGABRT},
+                          {"SIGBUS", SIGBUS},   {"SIGFPE", SIGFPE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TmuxSession t;
+        int program = startProgramFromShell(t);
+        ASSERT_GT(program, 0) << t.screen();
+        ASSERT_EQ(kill(program, c.signalNumber), 0);
+        ASSERT_TRUE(t.waitUntil(
+            [&] { return t.paneFormat("#{mouse_any_flag}#{mouse_sgr_flag}#{keypad_flag}") == "000"; }));
+        termios settings{};
+        ASSERT_TRUE(t.waitUntil([&] {
+            return paneTerminalSettings(t, settings) && (settings.c_lflag & ECHO) &&
+                   (settings.c_lflag & ICANON);
+        }));
+        // The program still dies of the signal, as the shell reports.
+        t.typeText("echo status=$?");
+        t.sendKeys({"Enter"});
+        EXPECT_TRUE(t.waitForText("status=" + std::to_string(128 + c.signalNumber))) << t.screen();
+    }
+}
+
+TEST(TerminalEndToEnd, ATerminalWithoutMouseReportingEndsTheProgramWithTheMouseError) {
     TmuxSession t;
-    int program = startProgramFromShell(t);
-    ASSERT_GT(program, 0) << t.screen();
-    ASSERT_EQ(kill(program, SIGSEGV), 0);
-    ASSERT_TRUE(
-        t.waitUntil([&] { return t.paneFormat("#{mouse_any_flag}#{keypad_flag}") == "00"; }));
-    termios settings{};
-    ASSERT_TRUE(t.waitUntil([&] {
-        return paneTerminalSettings(t, settings) && (settings.c_lflag & ECHO) &&
-               (settings.c_lflag & ICANON);
-    }));
-    // The shell reports how the program ended: by the signal, not a normal exit.
-    t.typeText("echo status=$?");
+    ASSERT_TRUE(t.startShell() && t.waitForText("$"));
+    // vt100's description has no mouse reporting.
+    t.typeText(std::string("TERM=vt100 ") + KORVANEL_BINARY + "; echo status=$?");
     t.sendKeys({"Enter"});
-    EXPECT_TRUE(t.waitForText("status=139")) << t.screen();
+    ASSERT_TRUE(t.waitForText("SYS0385", 10s)) << t.screen();
+    t.sendKeys({"Enter"});  // dismisses the message box
+    EXPECT_TRUE(t.waitForText("status=1")) << t.screen();
 }
 
 TEST(TerminalEndToEnd, AnUnusableDriveTableEndsTheProgramBeforeItTouchesTheTerminal) {
