@@ -169,6 +169,8 @@ TEST_F(ProgramTest, ExitLeavesTheLastScreenAndAWorkingShell) {
     t.sendKeys({"Enter"});
     ASSERT_TRUE(
         t.waitUntil([&] { return t.paneFormat("#{mouse_any_flag}#{keypad_flag}") == "00"; }));
+    // The shell's prompt comes on the line below the grid.
+    ASSERT_TRUE(t.waitUntil([&] { return trimmedRight(t.rows().back()) == "$"; })) << t.screen();
     t.typeText("echo status=$?");
     t.sendKeys({"Enter"});
     ASSERT_TRUE(t.waitForText("status=0")) << t.screen();
