@@ -241,9 +241,14 @@ TEST_F(ProgramTest, InlineSessionPutsTheScreenAsideAndBringsItBack) {
 TEST_F(ProgramTest, ResizeBackToFullSizeRedrawsEverything) {
     ASSERT_TRUE(t.startProgram(60, 20));
     ASSERT_TRUE(t.waitForText("Please make the terminal at least 80 x 25", 10s)) << t.screen();
+    // Keys typed meanwhile are held back, not lost.
+    t.typeText("abc");
+    EXPECT_TRUE(t.waitForText("Please make the terminal at least 80 x 25"));
     t.resize(80, 25);
     EXPECT_TRUE(waitForPanels()) << t.screen();
     EXPECT_EQ(barRow(0), 3);
+    EXPECT_TRUE(t.waitUntil([&] { return trimmedRight(t.rows().at(24)) == "[C:\\]abc"; }))
+        << t.screen();
 }
 
 }  // namespace
