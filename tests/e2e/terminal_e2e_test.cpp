@@ -25,6 +25,11 @@ bool programModesOn(TmuxSession& t) {
     return t.paneFormat("#{mouse_any_flag}#{mouse_sgr_flag}#{keypad_flag}") == "111";
 }
 
+// Mouse reporting and the application keypad are off, the cursor is visible.
+bool programModesOff(TmuxSession& t) {
+    return t.paneFormat("#{mouse_any_flag}#{mouse_sgr_flag}#{keypad_flag}#{cursor_flag}") == "0001";
+}
+
 // The terminal settings of the pane's terminal, as the shell in it sees them.
 bool paneTerminalSettings(TmuxSession& t, termios& settings) {
     std::string tty = t.paneFormat("#{pane_tty}");
@@ -109,7 +114,7 @@ TEST(TerminalEndToEnd, AStoppedProgramGivesTheTerminalBackAndComesBackWithItsScr
     int program = startProgramFromShell(t);
     ASSERT_GT(program, 0) << t.screen();
     ASSERT_EQ(kill(program, SIGTSTP), 0);
-    ASSERT_TRUE(t.waitUntil([&] { return t.paneFormat("#{mouse_any_flag}#{keypad_flag}") == "00"; }));
+    ASSERT_TRUE(t.waitUntil([&] { return programModesOff(t); }));
     termios settings{};
     ASSERT_TRUE(t.waitUntil([&] {
         return paneTerminalSettings(t, settings) && (settings.c_lflag & ECHO) &&
@@ -139,8 +144,7 @@ TEST(TerminalEndToEnd, EverySignalThatEndsTheProgramRestoresTheTerminalFirst) {
         int program = startProgramFromShell(t);
         ASSERT_GT(program, 0) << t.screen();
         ASSERT_EQ(kill(program, c.signalNumber), 0);
-        ASSERT_TRUE(t.waitUntil(
-            [&] { return t.paneFormat("#{mouse_any_flag}#{mouse_sgr_flag}#{keypad_flag}") == "000"; }));
+        ASSERT_TRUE(t.waitUntil([&] { return programModesOff(t); }));
         termios settings{};
         ASSERT_TRUE(t.waitUntil([&] {
             return paneTerminalSettings(t, settings) && (settings.c_lflag & ECHO) &&

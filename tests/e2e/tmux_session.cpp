@@ -127,8 +127,9 @@ std::string TmuxSession::tmux(const std::vector<std::string>& arguments, int* st
 bool TmuxSession::start(const std::vector<std::string>& argv, unsigned width, unsigned height) {
     // clang-format off
     std::vector<std::string> args = {
-        "new-session", "-d", "-s", "main", "-x", std::to_string(width), "-y", std::to_string(height),
-        "--", "env", "-u", "ENV", "-u", "TMUX_PANE", "-u", "XDG_RUNTIME_DIR",
+        "new-session", "-d", "-s", "main",
+        "-x", std::to_string(width), "-y", std::to_string(height), "--",
+        "env", "-u", "ENV", "-u", "TMUX_PANE", "-u", "XDG_RUNTIME_DIR",
         "HOME=" + folder_ + "/home", "TMPDIR=" + folder_ + "/tmp",
         "KORVANEL_DRIVES=C=" + driveFolder(), "TERM=tmux-256color", "KORVANEL_SESSION=tmux",
         "PS1=$ "};
