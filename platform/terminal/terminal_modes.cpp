@@ -32,7 +32,11 @@ size_t enterLength = 0;
 char leaveSequence[SEQUENCE_CAPACITY];
 size_t leaveLength = 0;
 
-const char MOUSE_ON[] = "\x1b[?1003h\x1b[?1006h";
+// Any-motion tracking with SGR reports. The plainer modes come first for
+// terminals that know only those (the Linux console reports clicks in the
+// legacy form); where the terminal knows any-motion tracking, the last mode
+// set is the one in force.
+const char MOUSE_ON[] = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
 const char MOUSE_OFF[] = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
 // The kitty keyboard query, then the primary device attributes, which every
 // terminal answers: a terminal without the protocol answers only the second.
