@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "tmux_session.h"
@@ -217,6 +218,59 @@ TEST_F(ProgramTest, CommandRunsInANewTmuxWindowWithOurEnvironmentAndPausesThere)
     EXPECT_TRUE(waitForPanels()) << t.screen();
     // The file that carried the environment is gone.
     EXPECT_TRUE(std::filesystem::is_empty(t.folder() + "/tmp"));
+}
+
+TEST_F(ProgramTest, AltFunctionKeysAndTheRightButtonOnTheMenuBarRunUserCommands) {
+    std::string config = t.folder() + "/test.ini";
+    std::ofstream(config) << "af01: echo first user command for %s & pause\n"
+                          << "af12: echo last user command for %s & pause\n";
+    ASSERT_TRUE(t.startProgram(80, 25, {config}) && waitForPanels()) << t.screen();
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::string shows;
+    };
+    const Case cases[] = {
+        {"Alt+F1", [&] { t.sendKeys({"M-F1"}); }, "first user command for sub"},
+        {"Alt+F12", [&] { t.sendKeys({"M-F12"}); }, "last user command for sub"},
+        {"right button under Help",
+         [&] {
+             t.sendMouse(2, 0, 2);
+             t.sendMouse(2, 0, 2, true);
+         },
+         "first user command for sub"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        ASSERT_TRUE(t.waitUntil([&] { return t.paneFormat("#{session_windows}") == "2"; }))
+            << t.screen();
+        EXPECT_TRUE(t.waitForText(c.shows)) << t.screen();
+        ASSERT_TRUE(t.waitForText(PAUSE_TEXT)) << t.screen();
+        t.sendKeys({"x"});
+        ASSERT_TRUE(t.waitUntil([&] { return t.paneFormat("#{session_windows}") == "1"; }));
+        ASSERT_TRUE(waitForPanels()) << t.screen();
+    }
+}
+
+TEST_F(ProgramTest, HistoryKeysRecallTheCommandLineInEveryForm) {
+    ASSERT_TRUE(startAndWait()) << t.screen();
+    t.typeText("echo one");
+    t.sendKeys({"Enter"});
+    ASSERT_TRUE(t.waitForText(PAUSE_TEXT)) << t.screen();
+    t.sendKeys({"x"});
+    ASSERT_TRUE(t.waitUntil([&] { return t.paneFormat("#{session_windows}") == "1"; }));
+    ASSERT_TRUE(waitForPanels()) << t.screen();
+    auto commandLine = [&] { return trimmedRight(t.rows().at(24)); };
+    // Back and forward alternate, so each of them shows the one stored line.
+    for (const char* key : {"C-Up", "C-Down", "M-Up", "M-Down", "C-p", "C-n"}) {
+        SCOPED_TRACE(key);
+        t.sendKeys({"Escape"});
+        ASSERT_TRUE(t.waitUntil([&] { return commandLine() == "[C:\\]"; })) << commandLine();
+        t.sendKeys({key});
+        EXPECT_TRUE(t.waitUntil([&] { return commandLine() == "[C:\\]echo one"; }))
+            << commandLine();
+    }
 }
 
 TEST_F(ProgramTest, InlineSessionPutsTheScreenAsideAndBringsItBack) {

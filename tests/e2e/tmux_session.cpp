@@ -145,9 +145,12 @@ bool TmuxSession::start(const std::vector<std::string>& argv, unsigned width, un
     return started_;
 }
 
-bool TmuxSession::startProgram(unsigned width, unsigned height) {
-    return start({"sh", "-c", "cd \"$1\" && exec \"$2\"", "sh", driveFolder(), KORVANEL_BINARY},
-                 width, height);
+bool TmuxSession::startProgram(unsigned width, unsigned height,
+                               const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {"sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh",
+                                     driveFolder(), KORVANEL_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return start(argv, width, height);
 }
 
 bool TmuxSession::startShell(unsigned width, unsigned height) {

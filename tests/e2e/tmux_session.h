@@ -35,8 +35,9 @@ public:
     bool start(const std::vector<std::string>& argv, unsigned width = 80, unsigned height = 25);
     // A "NAME=value" setting for the programs that start() runs.
     void setEnvironment(const std::string& setting) { environment_.push_back(setting); }
-    // The program itself, started in driveFolder().
-    bool startProgram(unsigned width = 80, unsigned height = 25);
+    // The program itself, started in driveFolder(), with these arguments.
+    bool startProgram(unsigned width = 80, unsigned height = 25,
+                      const std::vector<std::string>& arguments = {});
     // A POSIX shell, to start the program from and to see the terminal after it.
     bool startShell(unsigned width = 80, unsigned height = 25);
 
