@@ -247,7 +247,9 @@ void setUpTerminal() {
     term.renderer.emplace(
         described ? capabilitiesFromTerminfo(term.flavour == TerminalFlavour::LinuxConsole)
                   : ansiCapabilities());
-    term.mouseReportable = !terminfoString("kmous").empty();
+    // Without a description (a terminal newer than this host's database) the
+    // terminal is taken to be xterm-like, as the drawing is.
+    term.mouseReportable = !described || !terminfoString("kmous").empty();
     std::string keypadOn = terminfoString("smkx"), keypadOff = terminfoString("rmkx");
     setKeypadSequences(keypadOn.empty() ? "\x1b=" : keypadOn,
                        keypadOff.empty() ? "\x1b>" : keypadOff);

@@ -168,6 +168,18 @@ TEST(TerminalEndToEnd, ATerminalWithoutMouseReportingEndsTheProgramWithTheMouseE
     EXPECT_TRUE(t.waitForText("status=1")) << t.screen();
 }
 
+TEST(TerminalEndToEnd, ATerminalWithoutADescriptionIsDrivenAsAnXtermLikeOne) {
+    TmuxSession t;
+    ASSERT_TRUE(t.startShell() && t.waitForText("$"));
+    t.typeText(std::string("TERM=no-such-terminal ") + KORVANEL_BINARY);
+    t.sendKeys({"Enter"});
+    ASSERT_TRUE(t.waitForText("Korvanel")) << t.screen();
+    EXPECT_TRUE(t.waitUntil([&] { return programModesOn(t); }));
+    // After the banner the mouse is open and the program runs on.
+    EXPECT_TRUE(t.waitForText("[C:\\]", 10s)) << t.screen();
+    EXPECT_EQ(t.screen().find("SYS0385"), std::string::npos);
+}
+
 TEST(TerminalEndToEnd, AnUnusableDriveTableEndsTheProgramBeforeItTouchesTheTerminal) {
     TmuxSession t;
     ASSERT_TRUE(t.startShell() && t.waitForText("$"));
