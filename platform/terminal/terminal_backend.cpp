@@ -210,7 +210,9 @@ void bringScreenBack() {
 USHORT startSession(const STARTDATA&, const HostCommand& command, USHORT buildResult) {
     if (buildResult != NO_ERROR) return buildResult;
     flushScreen();
-    return runHostCommand(command, InlineSessionHooks{putScreenAside, bringScreenBack});
+    HostCommand placed = command;
+    if (placed.folder.empty()) placed.folder = hostfsCurrentFolder();
+    return runHostCommand(placed, InlineSessionHooks{putScreenAside, bringScreenBack});
 }
 
 void writeStdout(const char* text, size_t length) { writeStandardOutput(text, length); }
