@@ -271,6 +271,23 @@ TEST(TerminalKeys, LoneEscIsTheEscKeyOnceNothingFollows) {
     EXPECT_EQ(two[0].key.chChar, 0x1B);
     EXPECT_EQ(two[1].key.chChar, 0x1B);
 
+    // Esc pressed right before a key whose Alt form means nothing here: both keys.
+    struct Pair {
+        std::string bytes;
+        UCHAR chChar;
+        UCHAR chScan;
+    };
+    const Pair pairs[] = {
+        {"\x1b\x1b[1;5A", 0, 0x48}, {"\x1b\x1b[3~", 0xE0, 0x53}, {"\x1b\x1bOp", '0', 0x52}};
+    for (const Pair& p : pairs) {
+        std::vector<InputToken> keys = decodeAll(p.bytes, TerminalFlavour::Standard, false);
+        ASSERT_EQ(keys.size(), 2u);
+        EXPECT_EQ(keys[0].key.chChar, 0x1B);
+        EXPECT_EQ(keys[0].length, 1u);
+        EXPECT_EQ(keys[1].key.chChar, p.chChar);
+        EXPECT_EQ(keys[1].key.chScan, p.chScan);
+    }
+
     // An unfinished sequence that timed out: Esc, then its bytes as typed keys.
     std::vector<InputToken> cut = decodeAll("\x1b[");
     ASSERT_EQ(cut.size(), 2u);

@@ -26,6 +26,9 @@ protected:
         saveVariable("KORVANEL_SESSION");
         saveVariable("TMUX");
         saveVariable("PATH");
+        saveVariable("DISPLAY");
+        saveVariable("WAYLAND_DISPLAY");
+        saveVariable("TERMINAL");
     }
     void TearDown() override {
         for (auto& [name, value] : saved_) {
@@ -173,6 +176,58 @@ TEST_F(TerminalSessionTest, ProgramsThatCannotStartGiveErrorNumbers) {
     HostCommand empty;
     empty.folder = root_;
     EXPECT_EQ(runHostCommand(empty, COUNTING_HOOKS), 2);
+}
+
+TEST_F(TerminalSessionTest, OnADesktopTheProgramGetsATerminalWindowOfItsOwn) {
+    // A stand-in for a terminal emulator: it notes its folder and arguments.
+    std::string emulator = makeScript(
+        "bin/fake-term", "{ pwd; for a in \"$@\"; do echo \"[$a]\"; done; } > \"$0.out\"\n"
+                         ": > \"$0.done\"\n");
+    std::string tool = makeScript("bin/tool", "exit 0\n");
+    unsetenv("KORVANEL_SESSION");
+    unsetenv("TMUX");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("DISPLAY", ":99", 1);
+    setenv("TERMINAL", emulator.c_str(), 1);
+    setenv("PATH", (root_ + "/bin").c_str(), 1);
+    struct Case {
+        bool pause;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {false, root_ + "\n[-e]\n[" + tool + "]\n[a b]\n"},
+        // With a pause, the session script runs the program and then waits.
+        {true, root_ + "\n[-e]\n[/bin/sh]\n[-c]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pause);
+        fs::remove(emulator + ".done");
+        HostCommand command;
+        command.argv = {"tool", "a b"};
+        command.folder = root_;
+        command.pauseAfter = c.pause;
+        asideCalls = 0;
+        ASSERT_EQ(runHostCommand(command, COUNTING_HOOKS), 0);
+        EXPECT_EQ(asideCalls, 0);  // this terminal stays the file manager's
+        // The window is not waited for: its note comes when it comes.
+        for (int i = 0; i < 500 && !fs::exists(emulator + ".done"); ++i) usleep(10000);
+        std::string note = read("bin/fake-term.out");
+        EXPECT_EQ(note.substr(0, c.expected.size()), c.expected);
+        if (c.pause) {
+            EXPECT_NE(note.find("[1]\n[" + tool + "]\n[a b]\n"), std::string::npos) << note;
+        }
+    }
+}
+
+TEST_F(TerminalSessionTest, AChosenWindowWithoutATerminalEmulatorIsNotFound) {
+    makeScript("bin/tool", "exit 0\n");
+    setenv("KORVANEL_SESSION", "window", 1);
+    unsetenv("TERMINAL");
+    setenv("PATH", (root_ + "/bin").c_str(), 1);
+    HostCommand command;
+    command.argv = {"tool"};
+    command.folder = root_;
+    EXPECT_EQ(runHostCommand(command, COUNTING_HOOKS), 2);
 }
 
 }  // namespace

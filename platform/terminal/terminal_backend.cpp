@@ -69,8 +69,9 @@ void checkSize() {
 
 void handleSignalRequests() {
     if (takeResumeRequest()) {
-        enterProgramModes();
+        enterProgramModes(true);
         term.repaint = true;
+        term.noticeShown = false;
         checkSize();
     }
     if (takeResizeRequest()) {
@@ -195,7 +196,7 @@ void putScreenAside() {
     flushScreen();
     leaveProgramModes();
     // The program starts on a clean terminal; the cells are drawn again after it.
-    writeTerminal(ansiCapabilities().clearScreen);
+    writeTerminal(term.renderer->resetAttributes() + term.renderer->clearScreen());
 }
 
 void bringScreenBack() {
@@ -209,7 +210,9 @@ void bringScreenBack() {
 USHORT startSession(const STARTDATA&, const HostCommand& command, USHORT buildResult) {
     if (buildResult != NO_ERROR) return buildResult;
     flushScreen();
-    return runHostCommand(command, InlineSessionHooks{putScreenAside, bringScreenBack});
+    HostCommand placed = command;
+    if (placed.folder.empty()) placed.folder = hostfsCurrentFolder();
+    return runHostCommand(placed, InlineSessionHooks{putScreenAside, bringScreenBack});
 }
 
 void writeStdout(const char* text, size_t length) { writeStandardOutput(text, length); }
@@ -246,7 +249,9 @@ void setUpTerminal() {
     term.renderer.emplace(
         described ? capabilitiesFromTerminfo(term.flavour == TerminalFlavour::LinuxConsole)
                   : ansiCapabilities());
-    term.mouseReportable = !terminfoString("kmous").empty();
+    // Without a description (a terminal newer than this host's database) the
+    // terminal is taken to be xterm-like, as the drawing is.
+    term.mouseReportable = !described || !terminfoString("kmous").empty();
     std::string keypadOn = terminfoString("smkx"), keypadOff = terminfoString("rmkx");
     setKeypadSequences(keypadOn.empty() ? "\x1b=" : keypadOn,
                        keypadOff.empty() ? "\x1b>" : keypadOff);

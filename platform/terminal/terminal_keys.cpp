@@ -445,18 +445,20 @@ InputToken singleShift(std::string_view bytes, TerminalFlavour flavour, bool atE
     return letterKey(final, modifiers, length);
 }
 
-// A key that came after an extra Esc: the terminal's way of saying Alt.
+// A key that came after an extra Esc: the terminal's way of saying Alt, for
+// the keys where Alt means something here. Any other sequence after an Esc is
+// an Esc key pressed just before it, and both are kept.
 InputToken withAlt(const InputToken& inner) {
-    InputToken t = inner;
-    t.length = inner.length + 1;
-    if (inner.kind != InputKind::Key) return ignored(t.length);
+    size_t length = inner.length + 1;
+    if (inner.kind != InputKind::Key) return escapeKey();
     UCHAR ch = inner.key.chChar, scan = inner.key.chScan;
     for (unsigned n = 0; n < 12; ++n)
-        if (ch == 0 && scan == F_PLAIN[n]) return key(0, F_ALT[n], t.length);
-    if (ch == GREY && scan == SCAN_UP) return historyBack(t.length);
-    if (ch == GREY && scan == SCAN_DOWN) return historyForward(t.length);
-    if (scan == SCAN_KEYPAD_PLUS || scan == SCAN_KEYPAD_MINUS) return key(0, scan, t.length);
-    return ignored(t.length);
+        if (ch == 0 && scan == F_PLAIN[n]) return key(0, F_ALT[n], length);
+    if (ch == GREY && scan == SCAN_UP) return historyBack(length);
+    if (ch == GREY && scan == SCAN_DOWN) return historyForward(length);
+    bool keypadPlusOrMinus = scan == SCAN_KEYPAD_PLUS || scan == SCAN_KEYPAD_MINUS;
+    if (ch != 0 && keypadPlusOrMinus) return key(0, scan, length);
+    return escapeKey();
 }
 
 InputToken escapeSequence(std::string_view bytes, TerminalFlavour flavour, bool atEnd) {

@@ -32,7 +32,11 @@ size_t enterLength = 0;
 char leaveSequence[SEQUENCE_CAPACITY];
 size_t leaveLength = 0;
 
-const char MOUSE_ON[] = "\x1b[?1003h\x1b[?1006h";
+// Any-motion tracking with SGR reports. The plainer modes come first for
+// terminals that know only those (the Linux console reports clicks in the
+// legacy form); where the terminal knows any-motion tracking, the last mode
+// set is the one in force.
+const char MOUSE_ON[] = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
 const char MOUSE_OFF[] = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
 // The kitty keyboard query, then the primary device attributes, which every
 // terminal answers: a terminal without the protocol answers only the second.
@@ -131,6 +135,8 @@ void onStop(int) {
     int savedErrno = errno;
     bool wasActive = modesActive;
     leaveModes();
+    // The shell's word about the stopped job goes below the grid.
+    if (wasActive) writeBytes(fd, BELOW_GRID, sizeof BELOW_GRID - 1);
     signal(SIGTSTP, SIG_DFL);
     raise(SIGTSTP);
     install(SIGTSTP, onStop, SA_RESTART | SA_NODEFER);
@@ -164,8 +170,8 @@ bool terminalSize(unsigned& rows, unsigned& columns) {
 
 void setKeypadSequences(const std::string& on, const std::string& off) { buildSequences(on, off); }
 
-void enterProgramModes() {
-    if (modesActive) return;
+void enterProgramModes(bool again) {
+    if (modesActive && !again) return;
     if (haveSavedModes) {
         // The modes saved at start-up stay the ones to restore, whatever a
         // session left behind.
@@ -237,7 +243,7 @@ bool takeResizeRequest() { return take(resizeRequested); }
 
 bool takeResumeRequest() { return take(resumeRequested); }
 
-void waitForOneKey() {
+void waitForOneKey(const char* prompt) {
     termios before{};
     bool haveModes = tcgetattr(fd, &before) == 0;
     if (haveModes) {
@@ -247,6 +253,7 @@ void waitForOneKey() {
         raw.c_cc[VTIME] = 0;
         tcsetattr(fd, TCSADRAIN, &raw);
     }
+    writeBytes(fd, prompt, std::strlen(prompt));
     pollfd in{fd, POLLIN, 0};
     char bytes[64];
     while (poll(&in, 1, -1) < 0 && errno == EINTR) {

@@ -21,8 +21,10 @@ bool terminalSize(unsigned& rows, unsigned& columns);
 // Sets the byte strings that switch the terminal's keypad mode (from its
 // description), used from then on by enterProgramModes and the restore.
 void setKeypadSequences(const std::string& on, const std::string& off);
-// Raw input and the program's modes; asks whether the kitty protocol is there.
-void enterProgramModes();
+// Raw input and the program's modes; asks whether the kitty protocol is
+// there. again: set them even if they are on (after the process was stopped
+// and continued, whoever had the terminal meanwhile may have changed them).
+void enterProgramModes(bool again = false);
 // Back to the modes the terminal had before (a session runs in between, or the
 // process was stopped).
 void leaveProgramModes();
@@ -49,9 +51,10 @@ int signalWakeFd();
 bool takeResizeRequest();
 bool takeResumeRequest();
 
-// Waits for one key in the terminal's current state, without echo, and eats
-// the rest of its escape sequence.
-void waitForOneKey();
+// Shows prompt and waits for one key, without echo, eating the rest of its
+// escape sequence. The terminal reads keys one by one before the prompt
+// shows, so a key pressed as soon as it appears is taken.
+void waitForOneKey(const char* prompt);
 
 // Writes all bytes to the terminal.
 void writeTerminal(const std::string& bytes);

@@ -42,7 +42,9 @@ public:
     // Clears the terminal and shows one line of text, cut to width - 1
     // characters; the next render repaints everything.
     void renderNotice(const std::string& text, unsigned width, std::string& out);
-    // The bytes that leave the terminal's attributes at their defaults.
+    // The bytes that clear the terminal and put its cursor at the top left.
+    const std::string& clearScreen() const { return caps_.clearScreen; }
+    // The bytes that set the terminal's attributes back to its defaults.
     const std::string& resetAttributes() const { return caps_.resetAttributes; }
 
 private:

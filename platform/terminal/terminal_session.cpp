@@ -28,9 +28,9 @@ const char SESSION_SCRIPT[] =
     "shift 2\n"
     "if [ \"$pause\" = 1 ]; then\n"
     "  \"$@\"\n"
-    "  printf '\\nPress any key to continue . . .'\n"
     "  saved=$(stty -g 2>/dev/null)\n"
     "  stty -icanon -echo min 1 time 0 2>/dev/null\n"
+    "  printf '\\nPress any key to continue . . .'\n"
     "  dd bs=1 count=1 >/dev/null 2>&1\n"
     "  [ -n \"$saved\" ] && stty \"$saved\" 2>/dev/null\n"
     "else\n"
@@ -311,8 +311,7 @@ USHORT runInline(const HostCommand& command, const std::string& program,
     if (started.error == NO_ERROR) {
         waitIgnoringInterrupts(started.pid);
         if (command.pauseAfter) {
-            writeTerminal(PAUSE_TEXT);
-            waitForOneKey();
+            waitForOneKey(PAUSE_TEXT);
         }
     }
     hooks.bringScreenBack();

@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tmux_session.h"
 
 using namespace std::chrono_literals;
+
 
 namespace {
 
@@ -20,6 +23,11 @@ const char SMALL_NOTICE[] = "Please make the terminal at least 80 x 25";
 // The program's modes are on: mouse reporting and the application keypad.
 bool programModesOn(TmuxSession& t) {
     return t.paneFormat("#{mouse_any_flag}#{mouse_sgr_flag}#{keypad_flag}") == "111";
+}
+
+// Mouse reporting and the application keypad are off, the cursor is visible.
+bool programModesOff(TmuxSession& t) {
+    return t.paneFormat("#{mouse_any_flag}#{mouse_sgr_flag}#{keypad_flag}#{cursor_flag}") == "0001";
 }
 
 // The terminal settings of the pane's terminal, as the shell in it sees them.
@@ -43,10 +51,9 @@ int startProgramFromShell(TmuxSession& t) {
 
 TEST(TerminalEndToEnd, BannerShowsKorvanelInABoxFirst) {
     TmuxSession t;
-    auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(t.startProgram());
+    // The banner stays 2.5 s; it must be seen within them.
     ASSERT_TRUE(t.waitForText("Korvanel", 2500ms)) << t.screen();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms);
     // The name stands in a box: a frame line on either side of its row.
     std::vector<std::string> rows = t.rows();
     size_t row = 0;
@@ -102,22 +109,120 @@ TEST(TerminalEndToEnd, SigtermRestoresTheTerminalForTheShell) {
     })) << t.screen();
 }
 
-TEST(TerminalEndToEnd, CrashSignalRestoresTheTerminalAndStillKillsTheProgram) {
+TEST(TerminalEndToEnd, AStoppedProgramGivesTheTerminalBackAndComesBackWithItsScreen) {
     TmuxSession t;
     int program = startProgramFromShell(t);
     ASSERT_GT(program, 0) << t.screen();
-    ASSERT_EQ(kill(program, SIGSEGV), 0);
-    ASSERT_TRUE(
-        t.waitUntil([&] { return t.paneFormat("#{mouse_any_flag}#{keypad_flag}") == "00"; }));
+    ASSERT_EQ(kill(program, SIGTSTP), 0);
+    ASSERT_TRUE(t.waitUntil([&] { return programModesOff(t); }));
     termios settings{};
     ASSERT_TRUE(t.waitUntil([&] {
         return paneTerminalSettings(t, settings) && (settings.c_lflag & ECHO) &&
                (settings.c_lflag & ICANON);
     }));
-    // The shell reports how the program ended: by the signal, not a normal exit.
-    t.typeText("echo status=$?");
+    ASSERT_TRUE(t.waitForText("Stopped")) << t.screen();
+    t.typeText("fg");
     t.sendKeys({"Enter"});
-    EXPECT_TRUE(t.waitForText("status=139")) << t.screen();
+    EXPECT_TRUE(t.waitUntil([&] { return programModesOn(t); }));
+    ASSERT_TRUE(paneTerminalSettings(t, settings));
+    EXPECT_FALSE(settings.c_lflag & ECHO);
+    // Everything is drawn again: the shell's lines are gone.
+    EXPECT_TRUE(t.waitForNoText("Stopped")) << t.screen();
+}
+
+TEST(TerminalEndToEnd, EverySignalThatEndsTheProgramRestoresTheTerminalFirst) {
+    struct Case {
+        const char* what;
+        int signalNumber;
+    };
+    const Case cases[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP},   {"SIGINT", SIGINT},
+                          {"SIGQUIT", SIGQUIT}, {"SIGSEGV", SIGSEGV}, {"SIGABRT", SIGABRT},
+                          {"SIGBUS", SIGBUS},   {"SIGFPE", SIGFPE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TmuxSession t;
+        int program = startProgramFromShell(t);
+        ASSERT_GT(program, 0) << t.screen();
+        ASSERT_EQ(kill(program, c.signalNumber), 0);
+        ASSERT_TRUE(t.waitUntil([&] { return programModesOff(t); }));
+        termios settings{};
+        ASSERT_TRUE(t.waitUntil([&] {
+            return paneTerminalSettings(t, settings) && (settings.c_lflag & ECHO) &&
+                   (settings.c_lflag & ICANON);
+        }));
+        // The program still dies of the signal, as the shell reports.
+        t.typeText("echo status=$?");
+        t.sendKeys({"Enter"});
+        EXPECT_TRUE(t.waitForText("status=" + std::to_string(128 + c.signalNumber))) << t.screen();
+    }
+}
+
+TEST(TerminalEndToEnd, ATerminalWithoutMouseReportingEndsTheProgramWithTheMouseError) {
+    TmuxSession t;
+    ASSERT_TRUE(t.startShell() && t.waitForText("$"));
+    // vt100's description has no mouse reporting.
+    t.typeText(std::string("TERM=vt100 ") + KORVANEL_BINARY + "; echo status=$?");
+    t.sendKeys({"Enter"});
+    ASSERT_TRUE(t.waitForText("SYS0385", 10s)) << t.screen();
+    t.sendKeys({"Enter"});  // dismisses the message box
+    EXPECT_TRUE(t.waitForText("status=1")) << t.screen();
+}
+
+TEST(TerminalEndToEnd, ATerminalWithoutADescriptionIsDrivenAsAnXtermLikeOne) {
+    TmuxSession t;
+    ASSERT_TRUE(t.startShell() && t.waitForText("$"));
+    t.typeText(std::string("TERM=no-such-terminal ") + KORVANEL_BINARY);
+    t.sendKeys({"Enter"});
+    ASSERT_TRUE(t.waitForText("Korvanel")) << t.screen();
+    EXPECT_TRUE(t.waitUntil([&] { return programModesOn(t); }));
+    // After the banner the mouse is open and the program runs on.
+    EXPECT_TRUE(t.waitForText("[C:\\]", 10s)) << t.screen();
+    EXPECT_EQ(t.screen().find("SYS0385"), std::string::npos);
+}
+
+TEST(TerminalEndToEnd, AnUnusableDriveTableEndsTheProgramBeforeItTouchesTheTerminal) {
+    TmuxSession t;
+    ASSERT_TRUE(t.startShell() && t.waitForText("$"));
+    t.typeText("KORVANEL_DRIVES='C=" + t.folder() + "/missing' " + KORVANEL_BINARY +
+               "; echo status=$?");
+    t.sendKeys({"Enter"});
+    ASSERT_TRUE(t.waitForText("status=1")) << t.screen();
+    EXPECT_NE(t.screen().find("korvanel: KORVANEL_DRIVES cannot be used"), std::string::npos)
+        << t.screen();
+    EXPECT_EQ(t.paneFormat("#{mouse_any_flag}#{keypad_flag}"), "00");
+}
+
+// tmux does not speak the kitty keyboard protocol, so the test answers the
+// program's query itself and watches what the program sends.
+TEST(TerminalEndToEnd, KittyKeyboardFlagsArePushedWhenOfferedAndPoppedOnTheWayOut) {
+    struct Case {
+        const char* what;
+        bool answer;
+    };
+    for (const Case& c : {Case{"terminal with the protocol", true}, Case{"without it", false}}) {
+        SCOPED_TRACE(c.what);
+        TmuxSession t;
+        int program = startProgramFromShell(t);
+        ASSERT_GT(program, 0) << t.screen();
+        t.recordOutput("output");
+        auto recorded = [&] {
+            std::ifstream in(t.folder() + "/output");
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        if (c.answer) {
+            t.sendBytes("\x1b[?0u");
+            EXPECT_TRUE(
+                t.waitUntil([&] { return recorded().find("\x1b[>1u") != std::string::npos; }));
+        }
+        ASSERT_EQ(kill(program, SIGTERM), 0);
+        ASSERT_TRUE(t.waitUntil([&] { return t.paneFormat("#{mouse_any_flag}") == "0"; }));
+        ASSERT_TRUE(
+            t.waitUntil([&] { return recorded().find("\x1b[?1003l") != std::string::npos; }));
+        EXPECT_EQ(recorded().find("\x1b[<u") != std::string::npos, c.answer) << recorded().size();
+        if (!c.answer) {
+            EXPECT_EQ(recorded().find("\x1b[>1u"), std::string::npos);
+        }
+    }
 }
 
 TEST(TerminalEndToEnd, SmallTerminalShowsANoticeUntilItIsLargeEnough) {

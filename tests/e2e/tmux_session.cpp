@@ -52,7 +52,52 @@ std::string runProgram(const std::vector<std::string>& argv, int* status, bool c
     return text;
 }
 
+// Applies the parameters of one SGR sequence to the current colours.
+void applyGraphicRendition(const std::string& parameters, int& foreground, int& background) {
+    std::vector<int> values;
+    std::stringstream in(parameters);
+    for (std::string part; std::getline(in, part, ';');)
+        values.push_back(part.empty() ? 0 : std::atoi(part.c_str()));
+    if (values.empty()) values.push_back(0);
+    for (size_t i = 0; i < values.size(); ++i) {
+        int v = values[i];
+        if (v == 0) foreground = background = -1;
+        if (v >= 30 && v <= 37) foreground = v - 30;
+        if (v >= 90 && v <= 97) foreground = v - 90 + 8;
+        if (v == 39) foreground = -1;
+        if (v >= 40 && v <= 47) background = v - 40;
+        if (v >= 100 && v <= 107) background = v - 100 + 8;
+        if (v == 49) background = -1;
+        if ((v == 38 || v == 48) && i + 2 < values.size() && values[i + 1] == 5) {
+            (v == 38 ? foreground : background) = values[i + 2];
+            i += 2;
+        }
+    }
+}
+
 }  // namespace
+
+std::vector<ScreenCell> parseCapturedLine(const std::string& line, int& foreground,
+                                          int& background) {
+    std::vector<ScreenCell> cells;
+    for (size_t i = 0; i < line.size();) {
+        if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
+            size_t end = i + 2;
+            while (end < line.size() && !(line[end] >= 0x40 && line[end] <= 0x7E)) ++end;
+            if (end < line.size() && line[end] == 'm')
+                applyGraphicRendition(line.substr(i + 2, end - i - 2), foreground, background);
+            i = end + 1;
+            continue;
+        }
+        size_t length = 1;
+        while (i + length < line.size() &&
+               (static_cast<unsigned char>(line[i + length]) & 0xC0) == 0x80)
+            ++length;
+        cells.push_back(ScreenCell{line.substr(i, length), foreground, background});
+        i += length;
+    }
+    return cells;
+}
 
 std::string trimmedRight(const std::string& text) {
     size_t end = text.find_last_not_of(' ');
@@ -65,6 +110,7 @@ TmuxSession::TmuxSession() {
     socket_ = folder_ + "/tmux.sock";
     fs::create_directories(driveFolder());
     fs::create_directories(folder_ + "/home");
+    fs::create_directories(folder_ + "/tmp");
 }
 
 TmuxSession::~TmuxSession() {
@@ -79,36 +125,32 @@ std::string TmuxSession::tmux(const std::vector<std::string>& arguments, int* st
 }
 
 bool TmuxSession::start(const std::vector<std::string>& argv, unsigned width, unsigned height) {
-    std::vector<std::string> args = {"new-session",
-                                     "-d",
-                                     "-s",
-                                     "main",
-                                     "-x",
-                                     std::to_string(width),
-                                     "-y",
-                                     std::to_string(height),
-                                     "--",
-                                     "env",
-                                     "-u",
-                                     "ENV",
-                                     "-u",
-                                     "TMUX_PANE",
-                                     "HOME=" + folder_ + "/home",
-                                     "KORVANEL_DRIVES=C=" + driveFolder(),
-                                     "TERM=tmux-256color",
-                                     "KORVANEL_SESSION=tmux",
-                                     "PS1=$ "};
+    // clang-format off
+    std::vector<std::string> args = {
+        "new-session", "-d", "-s", "main",
+        "-x", std::to_string(width), "-y", std::to_string(height), "--",
+        "env", "-u", "ENV", "-u", "TMUX_PANE", "-u", "XDG_RUNTIME_DIR",
+        "HOME=" + folder_ + "/home", "TMPDIR=" + folder_ + "/tmp",
+        "KORVANEL_DRIVES=C=" + driveFolder(), "TERM=tmux-256color", "KORVANEL_SESSION=tmux",
+        "PS1=$ "};
+    // clang-format on
+    args.insert(args.end(), environment_.begin(), environment_.end());
     args.insert(args.end(), argv.begin(), argv.end());
     int status = -1;
     tmux(args, &status);  // not captured: started_ is still false
     started_ = status == 0;
-    if (started_) tmux({"set-option", "-g", "remain-on-exit", "on"});
+    // The first window stays when its program ends, so that its last screen
+    // can be read; windows opened by sessions close as usual.
+    if (started_) tmux({"set-option", "-w", "-t", "main:0", "remain-on-exit", "on"});
     return started_;
 }
 
-bool TmuxSession::startProgram(unsigned width, unsigned height) {
-    return start({"sh", "-c", "cd \"$1\" && exec \"$2\"", "sh", driveFolder(), KORVANEL_BINARY},
-                 width, height);
+bool TmuxSession::startProgram(unsigned width, unsigned height,
+                               const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {"sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh",
+                                     driveFolder(), KORVANEL_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return start(argv, width, height);
 }
 
 bool TmuxSession::startShell(unsigned width, unsigned height) {
@@ -145,6 +187,16 @@ void TmuxSession::resize(unsigned width, unsigned height) {
         {"resize-window", "-t", "main", "-x", std::to_string(width), "-y", std::to_string(height)});
 }
 
+void TmuxSession::recordOutput(const std::string& file) {
+    if (file.empty()) {
+        tmux({"pipe-pane", "-t", "main"});
+        return;
+    }
+    // tmux runs this with a shell; the path is of our own folder, made by
+    // mkdtemp, so it holds no quote.
+    tmux({"pipe-pane", "-O", "-t", "main", "exec cat >> '" + folder_ + "/" + file + "'"});
+}
+
 std::string TmuxSession::screen(bool escapes) {
     std::vector<std::string> args = {"capture-pane", "-p", "-t", "main"};
     if (escapes) args.push_back("-e");
@@ -156,6 +208,15 @@ std::vector<std::string> TmuxSession::rows() {
     std::istringstream in(screen());
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+std::vector<std::vector<ScreenCell>> TmuxSession::cells() {
+    std::vector<std::vector<ScreenCell>> screenCells;
+    std::istringstream in(screen(true));
+    int foreground = -1, background = -1;
+    for (std::string line; std::getline(in, line);)
+        screenCells.push_back(parseCapturedLine(line, foreground, background));
+    return screenCells;
 }
 
 std::string TmuxSession::paneFormat(const std::string& format) {

@@ -7,6 +7,14 @@
 #include <string>
 #include <vector>
 
+// One cell of the captured screen: its glyph (UTF-8) and colours as ANSI
+// colour numbers (0 to 15; -1 for the terminal's default).
+struct ScreenCell {
+    std::string glyph;
+    int foreground = -1;
+    int background = -1;
+};
+
 class TmuxSession {
 public:
     // Makes the temporary folder (with a drive folder "c" and a home folder)
@@ -21,10 +29,15 @@ public:
     std::string driveFolder() const { return folder_ + "/c"; }
 
     // Starts the server with one window of the given size running argv, with
-    // HOME, KORVANEL_DRIVES (C: = driveFolder()), TERM and a plain prompt set.
+    // HOME and TMPDIR in the folder, KORVANEL_DRIVES (C: = driveFolder()),
+    // TERM, KORVANEL_SESSION=tmux and a plain prompt set, and then the settings
+    // of setEnvironment.
     bool start(const std::vector<std::string>& argv, unsigned width = 80, unsigned height = 25);
-    // The program itself, started in driveFolder().
-    bool startProgram(unsigned width = 80, unsigned height = 25);
+    // A "NAME=value" setting for the programs that start() runs.
+    void setEnvironment(const std::string& setting) { environment_.push_back(setting); }
+    // The program itself, started in driveFolder(), with these arguments.
+    bool startProgram(unsigned width = 80, unsigned height = 25,
+                      const std::vector<std::string>& arguments = {});
     // A POSIX shell, to start the program from and to see the terminal after it.
     bool startShell(unsigned width = 80, unsigned height = 25);
 
@@ -37,10 +50,15 @@ public:
     // An SGR mouse report for a cell (row and column from 0).
     void sendMouse(unsigned button, unsigned row, unsigned col, bool release = false);
     void resize(unsigned width, unsigned height);
+    // Copies from now on all that the pane's program writes into a file of
+    // the folder; "" stops it.
+    void recordOutput(const std::string& file);
 
     // The screen as text, one line per row; with escapes, the colours too.
     std::string screen(bool escapes = false);
     std::vector<std::string> rows();
+    // The screen cell by cell, with colours.
+    std::vector<std::vector<ScreenCell>> cells();
     // A tmux format of the pane, such as "#{mouse_any_flag}".
     std::string paneFormat(const std::string& format);
     // The process that the pane runs, and its first child (the program
@@ -63,7 +81,13 @@ private:
     std::string folder_;
     std::string socket_;
     bool started_ = false;
+    std::vector<std::string> environment_;
 };
+
+// The cells of one captured line ("capture-pane -e" output); the colours
+// carry over from one line to the next.
+std::vector<ScreenCell> parseCapturedLine(const std::string& line, int& foreground,
+                                          int& background);
 
 // The text of a row with the trailing blanks taken off.
 std::string trimmedRight(const std::string& text);
