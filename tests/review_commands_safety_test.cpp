@@ -385,10 +385,9 @@ TEST_F(NothingToDoTest, SizeOnTheParentEntryShowsItsWaitBoxAndLeavesIt) {
 }
 
 // Every level of a walk holds open descriptors on the host (a level of the
-// drive's current directory and the level's search), so under the usual limit
-// of 1024 open files a tree some 500 levels deep runs out of them, and the
-// search that cannot be opened ends the program halfway through the erasing.
-// Kept disabled: the host layer has to stay within the limit (or raise it).
+// drive's current directory and the level's search), so under the usual soft
+// limit of 1024 open files a tree some 500 levels deep would run out of them and
+// end the program halfway through the erasing; the host layer raises the limit.
 class DescriptorLimitTest : public CommandsTest {
 protected:
     void SetUp() override {
@@ -405,7 +404,7 @@ protected:
     rlimit saved_{};
 };
 
-TEST_F(DescriptorLimitTest, DISABLED_ATreeDeeperThanTheOpenFileLimitIsErasedWithoutEndingTheProgram) {
+TEST_F(DescriptorLimitTest, ATreeDeeperThanTheOpenFileLimitIsErasedWithoutEndingTheProgram) {
     state.settings.confirmErase = 0;
     std::string path = "c/WORK/DEEP";
     for (unsigned level = 0; level < 700; ++level) path += "/D";

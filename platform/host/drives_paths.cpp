@@ -262,6 +262,7 @@ bool isCurrentDirectoryOfADrive(const struct stat& directory) {
 using namespace hostfs;
 
 USHORT hostfsConfigure(const std::string& table, const std::string& startFolder) {
+    raiseOpenFileLimit();
     std::vector<Drive> parsed;
     USHORT error = parseDriveTable(table, parsed);
     if (error) return error;

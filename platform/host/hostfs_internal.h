@@ -221,3 +221,6 @@ FoundEntry findEntry(const ResolvedPath& path);
 std::string targetHostName(const ResolvedPath& target, const FoundEntry& source, USHORT& error);
 
 }  // namespace hostfs
+
+// Raises the soft limit of open files to the hard limit, for deep walks.
+void raiseOpenFileLimit();
