@@ -118,8 +118,13 @@ void walkNames(const ParsedPath& parsed, size_t count, bool noLinks, ResolvedPat
         int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (noLinks ? O_NOFOLLOW : 0);
         Fd fd(openat(parent, found.hostName.c_str(), flags));
         if (!fd.valid() && errno == EACCES) {
-            // A folder that may be passed through but not read, as chdir allows.
-            fd.reset(openat(parent, found.hostName.c_str(), (flags & ~O_RDONLY) | O_PATH));
+            // A folder that may be passed through but not read, as chdir allows;
+            // one that may not even be passed through is refused, as chdir does.
+            if (faccessat(parent, found.hostName.c_str(), X_OK, 0) == 0) {
+                fd.reset(openat(parent, found.hostName.c_str(), (flags & ~O_RDONLY) | O_PATH));
+            } else {
+                errno = EACCES;
+            }
         }
         if (!fd.valid()) {
             int error = errno;
