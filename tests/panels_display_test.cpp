@@ -222,6 +222,52 @@ TEST_F(PanelDisplayTest, LoadingTheRightPanelPutsTheBarAndPointerThere) {
     EXPECT_STREQ(name, "..");
 }
 
+TEST_F(PanelDisplayTest, LoadingMovesThePointerBeforeTheListIsWrittenAndAfterIt) {
+    makeFile("c/A.TXT", "a");
+    drawScreenFrame();
+    refreshPanels();
+    const std::string marker = "marker";
+    struct Case {
+        PanelSide side;
+        unsigned failingCall;  // the call of MouSetPtrPos that fails
+        USHORT pointerColumn;  // where the pointer stands when it fails
+        bool listWritten;      // whether the list is already written then
+    };
+    const Case cases[] = {
+        {LEFT_PANEL, 1, 38, false},
+        {RIGHT_PANEL, 2, 78, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.side) + " call " + std::to_string(c.failingCall));
+        tb::install();
+        clearProgramState();
+        initDefaults();
+        configureDrives("C=" + driveC(), driveC());
+        drawScreenFrame();
+        refreshPanels();
+        unsigned column = c.side == LEFT_PANEL ? 1 : 41;
+        VioWrtCharStr(marker.c_str(), USHORT(marker.size()), 5, USHORT(column), 0);
+        VioWrtCharStr(marker.c_str(), USHORT(marker.size()), 22, USHORT(column + 1), 0);
+        tb::injectFault("MouSetPtrPos", c.failingCall, 87);
+        tb::startProgram([&c] {
+            activatePanel(c.side);
+            loadPanel(c.side);
+        });
+        ASSERT_TRUE(tb::programRunning());
+        EXPECT_EQ(mouseState().pointer.row, 3);
+        EXPECT_EQ(mouseState().pointer.col, c.pointerColumn);
+        // The blank list row under the marker is written with the list.
+        EXPECT_EQ(tb::cellsText(5, column, 6), c.listWritten ? "      " : marker);
+        // The old bar is gone from the left panel; no bar is drawn yet, nor the footer.
+        EXPECT_EQ(tb::cellsAttributes(3, 1, 38), tb::attributeRun(0x17, 38));
+        EXPECT_EQ(tb::cellsAttributes(3, 41, 38), tb::attributeRun(0x17, 38));
+        EXPECT_EQ(tb::cellsText(22, column + 1, 6), marker);
+        tb::pushKey('x');
+        tb::resume();
+        EXPECT_EQ(tb::exitCode(), 1);
+    }
+}
+
 TEST_F(PanelDisplayTest, FootersFitTheirPanelWhateverTheTotal) {
     struct Case {
         unsigned count;
