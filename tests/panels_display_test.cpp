@@ -268,6 +268,29 @@ TEST_F(PanelDisplayTest, LoadingMovesThePointerBeforeTheListIsWrittenAndAfterIt)
     }
 }
 
+TEST_F(PanelDisplayTest, TitlesAndTheFooterAreWrittenOnAFreshFrame) {
+    makeDir("c/SUB");
+    drawScreenFrame();
+    refreshPanels();
+    // What stands on the frame rows besides the titles and footers, such as
+    // the ends of longer ones shown before.
+    VioWrtCharStr("old", 3, 1, 2, 0);
+    VioWrtCharStr("old", 3, 1, 75, 0);
+    VioWrtCharStr("old", 3, 22, 2, 0);
+    VioWrtCharStr("old", 3, 22, 75, 0);
+    activatePanel(LEFT_PANEL);
+    // The whole top frame is new; only the loaded panel's bottom frame.
+    expectRow(1, titleRow(title("C:\\"), 0x1E, title("C:\\"), 0x17));
+    EXPECT_EQ(tb::cellsText(22, 2, 3), "old");
+    loadPanel(LEFT_PANEL);
+    const std::string leftFooter = footer(1, state.panels[LEFT_PANEL].totalBytes);
+    Row bottom(BOTTOM + BOTTOM, 0x17);
+    bottom.put((40 - unsigned(leftFooter.size())) / 2, leftFooter, 0x1E);
+    bottom.put(40 + (40 - unsigned(leftFooter.size())) / 2, leftFooter, 0x1E);
+    bottom.put(75, "old", 0x17);
+    expectRow(22, bottom);
+}
+
 TEST_F(PanelDisplayTest, FootersFitTheirPanelWhateverTheTotal) {
     struct Case {
         unsigned count;
