@@ -104,6 +104,22 @@ TEST_F(MessageBoxTest, KeysAndPressesOrDragsOfEitherButtonDismissIt) {
     }
 }
 
+TEST_F(MessageBoxTest, AnEmptyMouseQueueIsNotTakenForTheLastEventAgain) {
+    // The press that dismissed one box stays in mouseEvent; the next box must
+    // wait for an event of its own.
+    for (USHORT fs : {MOUSE_BN1_DOWN, MOUSE_BN2_DOWN, MOUSE_MOTION_WITH_BN1_DOWN}) {
+        SCOPED_TRACE(fs);
+        char text[] = "again";
+        tb::pushMouse(fs, 5, 5);
+        showMessage(text, 0x3F);
+        EXPECT_EQ(state.mouseEvent.fs, fs);
+        EXPECT_THROW(showMessage(text, 0x3F), tb::InputExhausted);
+        char question[] = "sure?";
+        char none[] = "";
+        EXPECT_THROW(askQuestion(question, none), tb::InputExhausted);
+    }
+}
+
 TEST_F(MessageBoxTest, PollsEveryTenMillisecondsUntilDismissed) {
     char text[] = "wait for me";
     tb::pushMouse(1, 3, 3, 4);  // readable only after four empty reads
