@@ -362,6 +362,20 @@ TEST_F(PanelDisplayTest, TextReachingTheLastColumnLeavesTheTextCursorWhereItWas)
     EXPECT_EQ(column, 9);
 }
 
+TEST_F(PanelDisplayTest, BeforeTheFirstPromptTheTextReadBackKeepsWithinCommandText) {
+    // No prompt yet: the whole row would be the typed text, one character
+    // more than commandText holds with its terminator.
+    const std::string row24 = std::string(79, 'x') + "y";
+    VioWrtCharStr(row24.c_str(), 80, 24, 0, 0);
+    ASSERT_STREQ(state.commandLine.commandPrompt, "");
+    queryCurrentPath();
+    activatePanel(LEFT_PANEL);
+    EXPECT_EQ(strnlen(state.commandLine.commandText, sizeof state.commandLine.commandText), 79u);
+    EXPECT_EQ(std::string(state.commandLine.commandText), std::string(79, 'x'));
+    EXPECT_EQ(state.commandLine.commandReadLength, 79);
+    expectRow(24, promptRow("[C:\\]" + std::string(75, 'x')));
+}
+
 TEST_F(PanelDisplayTest, TheLongestDirectoryThatFitsFillsPathAndPrompt) {
     // 74 characters below the root: "C:\" and it make 77, the prompt 79.
     const std::string folder = "DIRNAME1/DIRNAME2/DIRNAME3/DIRNAME4/DIRNAME5/DIRNAME6/DIRNAME7/DIRNAME8/XX";
