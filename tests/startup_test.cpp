@@ -144,6 +144,30 @@ TEST_F(StartupTest, TheLoopStartsOnTheWholeMainScreenWithNothingOfTheBannerLeft)
     EXPECT_EQ(cursorColumn(), 5);
 }
 
+TEST_F(StartupTest, EachPassOfTheLoopHandlesAllMouseEventsThenAllKeysThenSleeps) {
+    for (unsigned i = 0; i < 12; ++i) makeFile("c/F" + std::to_string(i) + ".TXT", "x");
+    pauseInTheMainLoop();
+    runKorvanel();
+    ASSERT_TRUE(tb::programRunning());
+    ASSERT_EQ(state.cursorRow, 3);
+    size_t sleepsBefore = tb::sleeps().size();
+
+    // The pointer rests on rows 5, 6 and 7 in turn; then grey Down twice.
+    for (USHORT row : {5, 6, 7}) tb::pushMouse(MOUSE_MOTION, row, 10);
+    tb::pushExtendedKey(0x50);
+    tb::pushExtendedKey(0x50);
+    tb::resume();
+
+    ASSERT_TRUE(tb::programRunning());
+    EXPECT_EQ(tb::pendingMouseEvents(), 0u);
+    EXPECT_EQ(tb::pendingKeys(), 0u);
+    // One pass: the bar followed the pointer to row 7 before the keys moved it on.
+    EXPECT_EQ(tb::sleeps().size(), sleepsBefore + 1);
+    EXPECT_EQ(tb::sleeps().back(), 10u);
+    EXPECT_EQ(state.cursorRow, 9);
+    EXPECT_EQ(tb::cellsAttributes(9, 1, 38), tb::attributeRun(0x67, 38));
+}
+
 TEST_F(StartupTest, MoreThanOneArgumentEndsWithCodeZeroAfterTheBanner) {
     const std::vector<std::vector<std::string>> argumentLists = {
         {driveC() + "/a.ini", driveC() + "/b.ini"},
