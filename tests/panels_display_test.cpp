@@ -291,6 +291,42 @@ TEST_F(PanelDisplayTest, TitlesAndTheFooterAreWrittenOnAFreshFrame) {
     expectRow(22, bottom);
 }
 
+TEST_F(PanelDisplayTest, RefreshingReadsEachPanelFromItsOwnDirectoryAndKeepsTheActiveOne) {
+    makeFile("c/ROOT.TXT", "r");
+    makeFile("c/SUB/INNER.TXT", "i");
+    for (PanelSide active : {LEFT_PANEL, RIGHT_PANEL}) {
+        SCOPED_TRACE(int(active));
+        tb::install();
+        clearProgramState();
+        initDefaults();
+        configureDrives("C=" + driveC(), driveC());
+        drawScreenFrame();
+        refreshPanels();
+        // The active panel's directory becomes SUB, as a typed CD makes it.
+        PanelSide other = active == LEFT_PANEL ? RIGHT_PANEL : LEFT_PANEL;
+        activatePanel(active);
+        ASSERT_EQ(DosChDir("SUB", 0), NO_ERROR);
+        refreshPanels();
+
+        EXPECT_EQ(state.activeSide, active);
+        EXPECT_STREQ(state.panels[active].path, "C:\\SUB");
+        EXPECT_STREQ(state.panels[other].path, "C:\\");
+        unsigned activeColumn = active == LEFT_PANEL ? 1 : 41;
+        unsigned otherColumn = active == LEFT_PANEL ? 41 : 1;
+        EXPECT_EQ(tb::cellsText(4, activeColumn, 12), "inner   .txt");
+        EXPECT_EQ(tb::cellsText(4, otherColumn, 12), "root    .txt");
+        EXPECT_EQ(state.cursorRow, 3);
+        EXPECT_EQ(state.cursorColumn, activeColumn);
+        EXPECT_EQ(tb::cellsAttributes(3, activeColumn, 38), tb::attributeRun(0x67, 38));
+        EXPECT_EQ(tb::cellsAttributes(3, otherColumn, 38), tb::attributeRun(0x17, 38));
+        expectRow(24, promptRow("[C:\\SUB]"));
+        char directory[80];
+        USHORT length = sizeof directory;
+        ASSERT_EQ(DosQCurDir(0, directory, &length), NO_ERROR);
+        EXPECT_STREQ(directory, "SUB");
+    }
+}
+
 TEST_F(PanelDisplayTest, FootersFitTheirPanelWhateverTheTotal) {
     struct Case {
         unsigned count;
