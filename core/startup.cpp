@@ -74,12 +74,13 @@ bool buildDefaultConfigPath(const char* programPath) {
         if (!copyPart(directory, sizeof directory, rest, size_t(lastSlash - rest + 1))) return false;
         fileName = lastSlash + 1;
     }
+    // The name ends at the last full stop; the extension after it, whatever
+    // it was, becomes ".ini".
     const char* dot = std::strrchr(fileName, '.');
     size_t nameLength = dot ? size_t(dot - fileName) : std::strlen(fileName);
     copyPart(name, sizeof name, fileName, nameLength < 8 ? nameLength : 8);
-    if (dot) copyPart(extension, sizeof extension, dot, std::strlen(dot) < 4 ? std::strlen(dot) : 4);
+    std::snprintf(extension, sizeof extension, ".ini");
 
-    std::strcpy(extension, ".ini");
     int length = std::snprintf(state.settings.configPath, sizeof state.settings.configPath,
                                "%s%s%s%s", drive, directory, name, extension);
     return length >= 0 && size_t(length) < sizeof state.settings.configPath;
@@ -112,7 +113,7 @@ void resolveConfigPath(int argc, char** argv) {
             refuseConfigPath();
             return;
         }
-        std::strcpy(state.settings.configPath, argv[1]);
+        std::snprintf(state.settings.configPath, sizeof state.settings.configPath, "%s", argv[1]);
     } else {
         writeStandardOutput("\nprogram started incorrectly - too many arguments\n");
         endProgram(0);

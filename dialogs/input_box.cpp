@@ -10,6 +10,7 @@ namespace {
 
 constexpr USHORT LONGEST_LINE = 41;
 constexpr USHORT COMMAND_LINE_ROW = 24;
+constexpr USHORT LAST_COMMAND_COLUMN = 79;
 
 }  // namespace
 
@@ -30,8 +31,13 @@ void inputLine(char* prompt, char* buffer, uint16_t length) {
     if (state.lastReturnCode != NO_ERROR)
         reportError("error inputting string = %hu", state.lastReturnCode);
 
+    // The cursor goes back to the end of the command text. A text that fills
+    // the row ends off the screen, where the cursor cannot go: it would stay
+    // in the field, and what the user types next would land in the panel
+    // under the box. It goes to the row's last column instead.
     size_t commandEnd =
         std::strlen(state.commandLine.commandPrompt) + std::strlen(state.commandLine.commandText);
+    if (commandEnd > LAST_COMMAND_COLUMN) commandEnd = LAST_COMMAND_COLUMN;
     VioSetCurPos(COMMAND_LINE_ROW, USHORT(commandEnd), 0);
     buffer[state.stringInBuf.cchIn] = '\0';
     restoreBoxRows(saved.rows, saved.count);

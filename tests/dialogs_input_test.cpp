@@ -96,6 +96,27 @@ TEST_F(InputBoxTest, ReturnsTheLineTyped) {
     }
 }
 
+TEST_F(InputBoxTest, AfterwardsTheCursorStaysOnTheCommandRowEvenWhenTheTextFillsIt) {
+    struct Case {
+        size_t textLength;  // after the prompt "[C:\WORK]" of 9 characters
+        USHORT column;
+    };
+    // After 70 characters the cursor stands on column 79, the last one; from
+    // 71 on the end lies off the row, and the cursor takes the last column.
+    const Case cases[] = {{0, 9}, {69, 78}, {70, 79}, {71, 79}, {79, 79}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("text of " + std::to_string(c.textLength));
+        std::snprintf(state.commandLine.commandText, 80, "%s",
+                      std::string(c.textLength, 't').c_str());
+        char prompt[] = "name:";
+        char buffer[14];
+        tb::pushText("a\r");
+        inputLine(prompt, buffer, 13);
+        EXPECT_EQ(cursorRow(), 24);
+        EXPECT_EQ(cursorColumn(), c.column);
+    }
+}
+
 TEST_F(InputBoxTest, AFailingLineReadIsReportedAndTheBoxStillFinishes) {
     state.colours.errorColour = 0x4C;
     paintBusyScreen();

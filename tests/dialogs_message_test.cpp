@@ -104,6 +104,58 @@ TEST_F(MessageBoxTest, KeysAndPressesOrDragsOfEitherButtonDismissIt) {
     }
 }
 
+TEST_F(MessageBoxTest, AnEmptyMouseQueueIsNotTakenForTheLastEventAgain) {
+    // The press that dismissed one box stays in mouseEvent; the next box must
+    // wait for an event of its own.
+    for (USHORT fs : {MOUSE_BN1_DOWN, MOUSE_BN2_DOWN, MOUSE_MOTION_WITH_BN1_DOWN}) {
+        SCOPED_TRACE(fs);
+        char text[] = "again";
+        tb::pushMouse(fs, 5, 5);
+        showMessage(text, 0x3F);
+        EXPECT_EQ(state.mouseEvent.fs, fs);
+        EXPECT_THROW(showMessage(text, 0x3F), tb::InputExhausted);
+        char question[] = "sure?";
+        char none[] = "";
+        EXPECT_THROW(askQuestion(question, none), tb::InputExhausted);
+    }
+}
+
+TEST_F(MessageBoxTest, AMessageBoxOverAnotherWritesBackTheOneUnderIt) {
+    paintBusyScreen();
+    Snapshot under = takeSnapshot();
+    Snapshot withOuter, withInner, afterInner;
+    char outer[] = "outer box";
+    char inner[] = "inner box";
+    bool opened = false, innerSeen = false;
+    // The first sleep of the outer box's polling opens the inner one; the
+    // first sleep of the inner one shows it.
+    tb::onSleep([&](ULONG) {
+        if (opened) {
+            if (!innerSeen) withInner = takeSnapshot();
+            innerSeen = true;
+            return;
+        }
+        opened = true;
+        withOuter = takeSnapshot();
+        showMessage(inner, 0x4F);
+        afterInner = takeSnapshot();
+    });
+    tb::startProgram([&] { showMessage(outer, 0x3F); });
+    ASSERT_TRUE(tb::programRunning());
+    expectBoxIn(withOuter, under, boxRows(centred(outer), promptLine()), 0x3F);
+    expectBoxIn(withInner, withOuter, boxRows(centred(inner), promptLine()), 0x4F);
+
+    tb::pushKey('x');  // ends the inner box; the outer one waits on
+    tb::resume();
+    ASSERT_TRUE(tb::programRunning());
+    expectSameScreen(afterInner, withOuter);
+
+    tb::pushKey('x');
+    tb::resume();
+    EXPECT_FALSE(tb::programRunning());
+    expectSameScreen(takeSnapshot(), under);
+}
+
 TEST_F(MessageBoxTest, PollsEveryTenMillisecondsUntilDismissed) {
     char text[] = "wait for me";
     tb::pushMouse(1, 3, 3, 4);  // readable only after four empty reads

@@ -177,14 +177,25 @@ TEST_F(PanelCursorTest, TheRightPanelScrollsOnlyItsOwnColumns) {
 }
 
 TEST_F(PanelCursorTest, AnEntryScrolledIntoViewShowsItsTag) {
+    // Scrolled up by one, entry 19 comes in on row 21; scrolled back, entry 0 on row 3.
     showPanel(LEFT_PANEL, 25);
-    state.panels[LEFT_PANEL].entries[19].text[ENTRY_TAG] = TAG_MARK;
-    state.panels[LEFT_PANEL].taggedCount = 1;
+    Panel& left = state.panels[LEFT_PANEL];
+    left.entries[0].text[ENTRY_TAG] = TAG_MARK;
+    left.entries[19].text[ENTRY_TAG] = TAG_MARK;
+    left.taggedCount = 2;
     barTo(LAST_LIST_ROW);
     drawCursorNormal();
-    moveCursorDown();
+    scrollListUp();
     EXPECT_EQ(tb::cellsAttributes(LAST_LIST_ROW, 1, 38), tb::attributeRun(0x1E, 38));
     EXPECT_EQ(tb::cellsText(LAST_LIST_ROW, 38, 1), glyphs("\x1B"));
+    scrollListDown();
+    EXPECT_EQ(left.topIndex, 0);
+    EXPECT_EQ(tb::cellsText(FIRST_LIST_ROW, 1, 38), shown(left.entries[0]));
+    EXPECT_EQ(tb::cellsAttributes(FIRST_LIST_ROW, 1, 38), tb::attributeRun(0x1E, 38));
+    // An untagged entry comes in in the panel colour.
+    left.entries[19].text[ENTRY_TAG] = ' ';
+    scrollListUp();
+    EXPECT_EQ(tb::cellsAttributes(LAST_LIST_ROW, 1, 38), tb::attributeRun(0x17, 38));
 }
 
 TEST_F(PanelCursorTest, TheBarHasItsColoursTaggedAndUntagged) {
@@ -245,6 +256,13 @@ TEST_F(PanelCursorTest, TogglingTagsFilesButNeverTheParentEntry) {
     EXPECT_FALSE(entryIsTagged(&left.entries[0]));
     EXPECT_EQ(left.taggedCount, 0);
     EXPECT_EQ(tb::cellsAttributes(3, 1, 38), tb::attributeRun(0x17, 38));
+
+    // Rows outside the list hold no entry: nothing is tagged and nothing is written.
+    auto before = screenSnapshot();
+    for (uint16_t row : {0, 2, 22, 24, 99}) toggleTag(row, 1);
+    EXPECT_EQ(left.taggedCount, 0);
+    for (unsigned i = 0; i < 120; ++i) EXPECT_FALSE(entryIsTagged(&left.entries[i])) << i;
+    EXPECT_EQ(screenSnapshot(), before);
 
     // A tag that another operation put on the parent entry can be removed.
     left.entries[0].text[ENTRY_TAG] = TAG_MARK;
@@ -322,7 +340,15 @@ TEST_F(PanelCursorTest, TheSelectedNameIsTheFirstTaggedEntryElseTheOneUnderTheBa
     selectedFileName(name);
     EXPECT_STREQ(name, "f00019.txt");
 
+    // A tag count without a tagged entry names nothing, not the entry under the bar.
+    left.taggedCount = 1;
+    selectedFileName(name);
+    EXPECT_STREQ(name, "");
+    left.taggedCount = 0;
+
+    // Off the list the bar names nothing, not a stale record below the listing.
     state.cursorRow = 99;
+    left.entries[left.topIndex + 99 - FIRST_LIST_ROW] = fileRecord("stale", ".old");
     selectedFileName(name);
     EXPECT_STREQ(name, "");
 }

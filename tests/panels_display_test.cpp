@@ -222,6 +222,111 @@ TEST_F(PanelDisplayTest, LoadingTheRightPanelPutsTheBarAndPointerThere) {
     EXPECT_STREQ(name, "..");
 }
 
+TEST_F(PanelDisplayTest, LoadingMovesThePointerBeforeTheListIsWrittenAndAfterIt) {
+    makeFile("c/A.TXT", "a");
+    drawScreenFrame();
+    refreshPanels();
+    const std::string marker = "marker";
+    struct Case {
+        PanelSide side;
+        unsigned failingCall;  // the call of MouSetPtrPos that fails
+        USHORT pointerColumn;  // where the pointer stands when it fails
+        bool listWritten;      // whether the list is already written then
+    };
+    const Case cases[] = {
+        {LEFT_PANEL, 1, 38, false},
+        {RIGHT_PANEL, 2, 78, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.side) + " call " + std::to_string(c.failingCall));
+        tb::install();
+        clearProgramState();
+        initDefaults();
+        configureDrives("C=" + driveC(), driveC());
+        drawScreenFrame();
+        refreshPanels();
+        unsigned column = c.side == LEFT_PANEL ? 1 : 41;
+        VioWrtCharStr(marker.c_str(), USHORT(marker.size()), 5, USHORT(column), 0);
+        VioWrtCharStr(marker.c_str(), USHORT(marker.size()), 22, USHORT(column + 1), 0);
+        tb::injectFault("MouSetPtrPos", c.failingCall, 87);
+        tb::startProgram([&c] {
+            activatePanel(c.side);
+            loadPanel(c.side);
+        });
+        ASSERT_TRUE(tb::programRunning());
+        EXPECT_EQ(mouseState().pointer.row, 3);
+        EXPECT_EQ(mouseState().pointer.col, c.pointerColumn);
+        // The blank list row under the marker is written with the list.
+        EXPECT_EQ(tb::cellsText(5, column, 6), c.listWritten ? "      " : marker);
+        // The old bar is gone from the left panel; no bar is drawn yet, nor the footer.
+        EXPECT_EQ(tb::cellsAttributes(3, 1, 38), tb::attributeRun(0x17, 38));
+        EXPECT_EQ(tb::cellsAttributes(3, 41, 38), tb::attributeRun(0x17, 38));
+        EXPECT_EQ(tb::cellsText(22, column + 1, 6), marker);
+        tb::pushKey('x');
+        tb::resume();
+        EXPECT_EQ(tb::exitCode(), 1);
+    }
+}
+
+TEST_F(PanelDisplayTest, TitlesAndTheFooterAreWrittenOnAFreshFrame) {
+    makeDir("c/SUB");
+    drawScreenFrame();
+    refreshPanels();
+    // What stands on the frame rows besides the titles and footers, such as
+    // the ends of longer ones shown before.
+    VioWrtCharStr("old", 3, 1, 2, 0);
+    VioWrtCharStr("old", 3, 1, 75, 0);
+    VioWrtCharStr("old", 3, 22, 2, 0);
+    VioWrtCharStr("old", 3, 22, 75, 0);
+    activatePanel(LEFT_PANEL);
+    // The whole top frame is new; only the loaded panel's bottom frame.
+    expectRow(1, titleRow(title("C:\\"), 0x1E, title("C:\\"), 0x17));
+    EXPECT_EQ(tb::cellsText(22, 2, 3), "old");
+    loadPanel(LEFT_PANEL);
+    const std::string leftFooter = footer(1, state.panels[LEFT_PANEL].totalBytes);
+    Row bottom(BOTTOM + BOTTOM, 0x17);
+    bottom.put((40 - unsigned(leftFooter.size())) / 2, leftFooter, 0x1E);
+    bottom.put(40 + (40 - unsigned(leftFooter.size())) / 2, leftFooter, 0x1E);
+    bottom.put(75, "old", 0x17);
+    expectRow(22, bottom);
+}
+
+TEST_F(PanelDisplayTest, RefreshingReadsEachPanelFromItsOwnDirectoryAndKeepsTheActiveOne) {
+    makeFile("c/ROOT.TXT", "r");
+    makeFile("c/SUB/INNER.TXT", "i");
+    for (PanelSide active : {LEFT_PANEL, RIGHT_PANEL}) {
+        SCOPED_TRACE(int(active));
+        tb::install();
+        clearProgramState();
+        initDefaults();
+        configureDrives("C=" + driveC(), driveC());
+        drawScreenFrame();
+        refreshPanels();
+        // The active panel's directory becomes SUB, as a typed CD makes it.
+        PanelSide other = active == LEFT_PANEL ? RIGHT_PANEL : LEFT_PANEL;
+        activatePanel(active);
+        ASSERT_EQ(DosChDir("SUB", 0), NO_ERROR);
+        refreshPanels();
+
+        EXPECT_EQ(state.activeSide, active);
+        EXPECT_STREQ(state.panels[active].path, "C:\\SUB");
+        EXPECT_STREQ(state.panels[other].path, "C:\\");
+        unsigned activeColumn = active == LEFT_PANEL ? 1 : 41;
+        unsigned otherColumn = active == LEFT_PANEL ? 41 : 1;
+        EXPECT_EQ(tb::cellsText(4, activeColumn, 12), "inner   .txt");
+        EXPECT_EQ(tb::cellsText(4, otherColumn, 12), "root    .txt");
+        EXPECT_EQ(state.cursorRow, 3);
+        EXPECT_EQ(state.cursorColumn, activeColumn);
+        EXPECT_EQ(tb::cellsAttributes(3, activeColumn, 38), tb::attributeRun(0x67, 38));
+        EXPECT_EQ(tb::cellsAttributes(3, otherColumn, 38), tb::attributeRun(0x17, 38));
+        expectRow(24, promptRow("[C:\\SUB]"));
+        char directory[80];
+        USHORT length = sizeof directory;
+        ASSERT_EQ(DosQCurDir(0, directory, &length), NO_ERROR);
+        EXPECT_STREQ(directory, "SUB");
+    }
+}
+
 TEST_F(PanelDisplayTest, FootersFitTheirPanelWhateverTheTotal) {
     struct Case {
         unsigned count;
@@ -291,6 +396,20 @@ TEST_F(PanelDisplayTest, TextReachingTheLastColumnLeavesTheTextCursorWhereItWas)
     textCursor(&row, &column);
     EXPECT_EQ(row, 7);
     EXPECT_EQ(column, 9);
+}
+
+TEST_F(PanelDisplayTest, BeforeTheFirstPromptTheTextReadBackKeepsWithinCommandText) {
+    // No prompt yet: the whole row would be the typed text, one character
+    // more than commandText holds with its terminator.
+    const std::string row24 = std::string(79, 'x') + "y";
+    VioWrtCharStr(row24.c_str(), 80, 24, 0, 0);
+    ASSERT_STREQ(state.commandLine.commandPrompt, "");
+    queryCurrentPath();
+    activatePanel(LEFT_PANEL);
+    EXPECT_EQ(strnlen(state.commandLine.commandText, sizeof state.commandLine.commandText), 79u);
+    EXPECT_EQ(std::string(state.commandLine.commandText), std::string(79, 'x'));
+    EXPECT_EQ(state.commandLine.commandReadLength, 79);
+    expectRow(24, promptRow("[C:\\]" + std::string(75, 'x')));
 }
 
 TEST_F(PanelDisplayTest, TheLongestDirectoryThatFitsFillsPathAndPrompt) {

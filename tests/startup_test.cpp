@@ -7,6 +7,7 @@
 #include "core/startup.h"
 #include "platform/backend.h"
 #include "tests/dialogs_support.h"
+#include "tests/panels_records.h"
 #include "tests/support/fixture.h"
 
 namespace {
@@ -78,6 +79,93 @@ TEST_F(StartupTest, TheBannerIsUpDuringTheSleepAndGoneWhenTheLoopRuns) {
     EXPECT_EQ(std::string(state.settings.configPath), driveC() + "/korvanel.ini");
     EXPECT_EQ(tb::standardOutput(), "");
     EXPECT_FALSE(tb::exitCode().has_value());
+}
+
+TEST_F(StartupTest, TheLoopStartsOnTheWholeMainScreenWithNothingOfTheBannerLeft) {
+    setModified("c/korvanel.ini", 1989, 3, 7, 14, 5);
+    Snapshot atLoop;
+    bool loopSleep = false;
+    pauseInTheMainLoop([&](ULONG milliseconds) {
+        if (milliseconds == 10 && !loopSleep) {
+            loopSleep = true;
+            atLoop = takeSnapshot();
+        }
+    });
+    runKorvanel();
+    ASSERT_TRUE(loopSleep);
+
+    using panels_test::glyphs;
+    const std::string top = "\xC9" + std::string(38, '\xCD') + "\xBB";
+    const std::string dividers = "\xBA" + panels_test::BLANK_LINE + "\xBA";
+    const std::string bottom = "\xC8" + std::string(38, '\xCD') + "\xBC";
+    const std::string title = " \x1E C:\\ \x1E ";
+    const std::string footer = " \x1F 1 file uses 0 bytes \x1F ";
+    const std::string entry = "korvanel.ini\xB3        0\xB3" "07-03-89\xB3" "14:05" + std::string(1, '\0');
+    struct Expected {
+        unsigned row;
+        std::string text;
+        std::string attributes;
+    };
+    auto run = [](BYTE colour, unsigned count) { return tb::attributeRun(colour, count); };
+    std::string headings = dividers;
+    for (auto [column, word] : {std::pair{5, "Name"}, {16, "Size"}, {26, "Date"}, {34, "Time"}})
+        headings.replace(size_t(column), 4, word);
+    std::string headingColours;
+    for (unsigned col = 0; col < 40; ++col) {
+        bool word = (col >= 5 && col < 9) || (col >= 16 && col < 20) || (col >= 26 && col < 30) ||
+                    (col >= 34 && col < 38);
+        headingColours += run(word ? 0x1E : 0x17, 1);
+    }
+    std::vector<Expected> expected = {
+        {0, " Help  Update  Size  Find  Copy  Move  MkDir  Erase  Comp  Options  Type  Drive ",
+         run(0x71, 80)},
+        {1, top.substr(0, 15) + title + top.substr(24) + top.substr(0, 15) + title + top.substr(24),
+         run(0x17, 15) + run(0x1E, 9) + run(0x17, 31) + run(0x17, 9) + run(0x17, 16)},
+        {2, headings + headings, headingColours + headingColours},
+        {3, "\xBA" + entry + "\xBA\xBA" + entry + "\xBA",
+         run(0x17, 1) + run(0x67, 38) + run(0x17, 1) + run(0x17, 40)},
+    };
+    for (unsigned row = 4; row <= 21; ++row)
+        expected.push_back({row, dividers + dividers, run(0x17, 80)});
+    // The footer has 25 characters: from column 7 of each half.
+    const std::string footerRow = bottom.substr(0, 7) + footer + bottom.substr(7 + 25);
+    ASSERT_EQ(footerRow.size(), 40u);
+    expected.push_back({22, footerRow + footerRow,
+                        run(0x17, 7) + run(0x1E, 25) + run(0x17, 15) + run(0x1E, 25) +
+                            run(0x17, 8)});
+    expected.push_back({23, std::string(80, ' '), run(0x07, 80)});
+    expected.push_back({24, "[C:\\]" + std::string(75, ' '), run(0x07, 80)});
+    for (const Expected& e : expected) {
+        ASSERT_EQ(e.text.size(), 80u) << "row " << e.row;
+        EXPECT_EQ(atLoop.text[e.row], glyphs(e.text)) << "row " << e.row;
+        EXPECT_EQ(atLoop.attributes[e.row], e.attributes) << "attributes of row " << e.row;
+    }
+    EXPECT_EQ(cursorRow(), 24);
+    EXPECT_EQ(cursorColumn(), 5);
+}
+
+TEST_F(StartupTest, EachPassOfTheLoopHandlesAllMouseEventsThenAllKeysThenSleeps) {
+    for (unsigned i = 0; i < 12; ++i) makeFile("c/F" + std::to_string(i) + ".TXT", "x");
+    pauseInTheMainLoop();
+    runKorvanel();
+    ASSERT_TRUE(tb::programRunning());
+    ASSERT_EQ(state.cursorRow, 3);
+    size_t sleepsBefore = tb::sleeps().size();
+
+    // The pointer rests on rows 5, 6 and 7 in turn; then grey Down twice.
+    for (USHORT row : {5, 6, 7}) tb::pushMouse(MOUSE_MOTION, row, 10);
+    tb::pushExtendedKey(0x50);
+    tb::pushExtendedKey(0x50);
+    tb::resume();
+
+    ASSERT_TRUE(tb::programRunning());
+    EXPECT_EQ(tb::pendingMouseEvents(), 0u);
+    EXPECT_EQ(tb::pendingKeys(), 0u);
+    // One pass: the bar followed the pointer to row 7 before the keys moved it on.
+    EXPECT_EQ(tb::sleeps().size(), sleepsBefore + 1);
+    EXPECT_EQ(tb::sleeps().back(), 10u);
+    EXPECT_EQ(state.cursorRow, 9);
+    EXPECT_EQ(tb::cellsAttributes(9, 1, 38), tb::attributeRun(0x67, 38));
 }
 
 TEST_F(StartupTest, MoreThanOneArgumentEndsWithCodeZeroAfterTheBanner) {
