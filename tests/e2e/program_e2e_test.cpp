@@ -235,8 +235,9 @@ TEST_F(ProgramTest, AltFunctionKeysAndTheRightButtonOnTheMenuBarRunUserCommands)
         {"Alt+F12", [&] { t.sendKeys({"M-F12"}); }, "last user command for sub"},
         {"right button under Help",
          [&] {
-             t.sendMouse(2, 0, 2);
-             t.sendMouse(2, 0, 2, true);
+             // Press and release in one write: the press opens a new window, and a
+             // release sent after it would reach that window's pause instead.
+             t.sendBytes("\x1b[<2;3;1M\x1b[<2;3;1m");
          },
          "first user command for sub"},
     };
