@@ -42,7 +42,7 @@ inline std::map<std::string, std::string> treeSnapshot(const std::string& folder
     std::error_code error;
     for (auto it = fs::recursive_directory_iterator(folder, error); it != fs::recursive_directory_iterator();
          it.increment(error)) {
-        std::string relative = fs::relative(it->path(), folder).string();
+        std::string relative = it->path().lexically_relative(folder).string();
         if (it->is_symlink()) {
             tree[relative] = "-> " + fs::read_symlink(it->path()).string();
         } else if (it->is_directory()) {
