@@ -1,0 +1,253 @@
+// DosMove, DosDelete, DosRmDir, walks with held current directories, and
+// paths, each tried the ways that could reach a file it must not.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/host/hostfs.h"
+#include "tests/hostfs_listing.h"
+#include "tests/review_hostfs_support.h"
+#include "tests/support/fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using review::hostNames;
+using review::treeSnapshot;
+
+class OperationSafety : public KorvanelTest {};
+
+TEST_F(OperationSafety, MoveRefusesEveryTargetThatAlreadyMeansAnEntry) {
+    makeFile("c/a.txt", "A");
+    makeFile("c/b.txt", "B");
+    makeFile("c/My Documents", "M");
+    makeFile("c/My Dogs", "G");
+    makeDir("c/docs/inner");
+    makeDir("c/sub/docs");
+    makeFile("c/sub/a.txt", "sub A");
+    makeFile("c/sub/b.txt", "sub B");
+    ASSERT_EQ(symlink("a.txt", (driveC() + "/link").c_str()), 0);
+    const std::pair<const char*, const char*> cases[] = {
+        {"a.txt", "B.TXT"},         {"a.txt", "b.txt"},          {"A.TXT", "SUB\\A.TXT"},
+        {"a.txt", "sub\\B.txt"},    {"a.txt", "MYDOCU~1"},       {"MYDOGS~1", "mydocu~1"},
+        {"DOCS", "SUB\\DOCS"},      {"DOCS", "SUB"},             {"a.txt", "DOCS"},
+        {"DOCS", "a.txt"},          {"a.txt", "LINK"},           {"LINK", "a.txt"},
+        {"a.txt", "a.txt"},         {"a.txt", "C:\\A.TXT"},      {"DOCS", "DOCS\\INNER\\DOCS"},
+        {"DOCS", "DOCS\\X"},        {"a.txt", "SUB\\..\\B.TXT"},
+    };
+    auto before = treeSnapshot(driveC());
+    for (const auto& [source, target] : cases) {
+        SCOPED_TRACE(std::string(source) + " -> " + target);
+        EXPECT_EQ(DosMove(source, target, 0), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(treeSnapshot(driveC()), before);
+    }
+}
+
+// Fails: a target holding the source's host name in another letter case is not refused; a second entry is made beside it.
+TEST_F(OperationSafety, DISABLED_MoveRefusesATargetThatHasTheSourcesNameInAnotherCase) {
+    makeFile("c/readme.txt", "new");
+    makeFile("c/sub/README.TXT", "old");
+    makeDir("c/Docs");
+    makeDir("c/sub/DOCS");
+    EXPECT_EQ(DosMove("readme.txt", "SUB\\README.TXT", 0), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(DosMove("DOCS", "SUB\\DOCS", 0), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(hostNames(driveC() + "/sub"), (std::vector<std::string>{"DOCS", "README.TXT"}));
+    EXPECT_EQ(hostNames(driveC()), (std::vector<std::string>{"Docs", "readme.txt", "sub"}));
+}
+
+TEST_F(OperationSafety, MoveNeverCrossesDrivesEvenWhenTheyNameTheSameFolder) {
+    makeFile("c/a.txt", "A");
+    makeDir("c/tree/inner");
+    configureDrives("C=" + driveC() + ";E=" + driveC() + ";F=" + driveC() + "/tree", driveC());
+    const std::pair<const char*, const char*> cases[] = {
+        {"a.txt", "E:\\B.TXT"}, {"E:\\A.TXT", "C:\\B.TXT"}, {"TREE", "E:\\OTHER"},
+        {"a.txt", "F:\\A.TXT"}, {"F:\\INNER", "C:\\INNER"},
+    };
+    auto before = treeSnapshot(driveC());
+    for (const auto& [source, target] : cases) {
+        SCOPED_TRACE(std::string(source) + " -> " + target);
+        EXPECT_EQ(DosMove(source, target, 0), ERROR_NOT_SAME_DEVICE);
+        EXPECT_EQ(treeSnapshot(driveC()), before);
+    }
+}
+
+TEST_F(OperationSafety, ADirectoryIsNeverMovedIntoItselfThroughALink) {
+    makeDir("c/tree/inner/deep");
+    ASSERT_EQ(symlink((driveC() + "/tree/inner").c_str(), (driveC() + "/jump").c_str()), 0);
+    auto before = treeSnapshot(driveC());
+    for (const char* target : {"JUMP\\TREE", "JUMP\\DEEP\\TREE", "TREE\\INNER\\..\\X"}) {
+        SCOPED_TRACE(target);
+        EXPECT_EQ(DosMove("TREE", target, 0), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(treeSnapshot(driveC()), before);
+    }
+}
+
+TEST_F(OperationSafety, DeleteRefusesReadOnlyFilesAndRemovesLinksButNeverTheirTargets) {
+    makeFile("outside/precious.txt", "precious");
+    makeFile("outside/dir/kept.txt", "kept");
+    makeFile("c/readonly.txt", "ro");
+    makeFile("c/owner-ro.txt", "ro");
+    ASSERT_EQ(chmod((driveC() + "/readonly.txt").c_str(), 0444), 0);
+    ASSERT_EQ(chmod((driveC() + "/owner-ro.txt").c_str(), 0400), 0);
+    ASSERT_EQ(chmod((root() + "/outside/precious.txt").c_str(), 0444), 0);
+    ASSERT_EQ(symlink((root() + "/outside/precious.txt").c_str(), (driveC() + "/filelink").c_str()), 0);
+    ASSERT_EQ(symlink((root() + "/outside/dir").c_str(), (driveC() + "/dirlink").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", (driveC() + "/dangling").c_str()), 0);
+    auto outside = treeSnapshot(root() + "/outside");
+    EXPECT_EQ(DosDelete("READONLY.TXT", 0), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(DosDelete("OWNER-RO.TXT", 0), ERROR_ACCESS_DENIED);
+    // A directory link is no directory for RmDir, and RmDir never goes through it.
+    EXPECT_EQ(DosRmDir("DIRLINK", 0), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(DosRmDir("DIRLINK\\", 0), ERROR_PATH_NOT_FOUND);
+    for (const char* name : {"FILELINK", "DIRLINK", "DANGLING"}) EXPECT_EQ(DosDelete(name, 0), NO_ERROR) << name;
+    EXPECT_EQ(hostNames(driveC()), (std::vector<std::string>{"owner-ro.txt", "readonly.txt"}));
+    EXPECT_EQ(treeSnapshot(root() + "/outside"), outside);
+}
+
+TEST_F(OperationSafety, RmDirRefusesFullFoldersAndTheCurrentDirectoryOfEveryDrive) {
+    makeFile("c/hidden/.only", "x");
+    makeFile("c/full/f.txt", "x");
+    makeDir("c/dcur");
+    makeDir("c/ecur/deep");
+    makeDir("c/here");
+    configureDrives("C=" + driveC() + ";D=" + driveC() + "/dcur;E=" + driveC() + "/ecur", driveC());
+    ASSERT_EQ(DosChDir("E:DEEP", 0), NO_ERROR);
+    ASSERT_EQ(DosChDir("HERE", 0), NO_ERROR);
+    const std::pair<const char*, USHORT> cases[] = {
+        {"\\HIDDEN", ERROR_ACCESS_DENIED},   {"\\FULL", ERROR_ACCESS_DENIED},
+        {"\\DCUR", ERROR_CURRENT_DIRECTORY}, {"D:\\", ERROR_CURRENT_DIRECTORY},
+        {"\\ECUR\\DEEP", ERROR_CURRENT_DIRECTORY}, {"E:\\DEEP", ERROR_CURRENT_DIRECTORY},
+        {"E:", ERROR_CURRENT_DIRECTORY},     {"\\HERE", ERROR_CURRENT_DIRECTORY},
+        {".", ERROR_CURRENT_DIRECTORY},      {"..\\HERE", ERROR_CURRENT_DIRECTORY},
+        {"C:\\HERE\\.", ERROR_CURRENT_DIRECTORY},
+    };
+    auto before = treeSnapshot(driveC());
+    for (const auto& [path, result] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(DosRmDir(path, 0), result);
+        EXPECT_EQ(treeSnapshot(driveC()), before);
+    }
+}
+
+TEST_F(OperationSafety, AWalkKeepsItsFoldersWhenTheyAreRenamedMovedOrReplacedMeanwhile) {
+    makeFile("outside/f.txt", "precious");
+    makeFile("outside/sub/g.txt", "precious");
+    auto outside = treeSnapshot(root() + "/outside");
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& tree)> change;  // while the walk stands in TREE\SUB
+        USHORT removeSub;  // RmDir of SUB after ".." brought the walk back
+    };
+    const Case cases[] = {
+        {"renamed", [](const std::string& tree) { fs::rename(tree + "/sub", tree + "/renamed"); },
+         ERROR_FILE_NOT_FOUND},
+        {"moved out of the tree",
+         [](const std::string& tree) { fs::rename(tree + "/sub", tree + "-elsewhere"); }, ERROR_FILE_NOT_FOUND},
+        {"replaced by a link",
+         [&](const std::string& tree) {
+             fs::rename(tree + "/sub", tree + "/moved");
+             fs::create_directory_symlink(root() + "/outside", tree + "/sub");
+         },
+         ERROR_PATH_NOT_FOUND},
+        {"its parent replaced by a link too",
+         [&](const std::string& tree) {
+             fs::rename(tree, tree + "-old");
+             fs::create_directory_symlink(root() + "/outside", tree);
+         },
+         NO_ERROR},  // the SUB of the held parent, emptied by the walk
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A tree of its own each time, so that no folder of an earlier round is made again.
+        std::string tree = "tree" + std::to_string(round++);
+        makeFile("c/" + tree + "/sub/f.txt", "in tree");
+        makeFile("c/" + tree + "/sub/g.txt", "in tree");
+        makeDir("c/" + tree + "/sub/empty");
+        ASSERT_EQ(DosChDir(("\\" + tree).c_str(), CHDIR_NOT_INTO_LINK), NO_ERROR);
+        ASSERT_EQ(DosChDir("SUB", CHDIR_NOT_INTO_LINK), NO_ERROR);
+        c.change(driveC() + "/" + tree);
+        EXPECT_EQ(DosDelete("F.TXT", 0), NO_ERROR);
+        EXPECT_EQ(DosDelete("G.TXT", 0), NO_ERROR);
+        EXPECT_EQ(DosRmDir("EMPTY", 0), NO_ERROR);
+        EXPECT_EQ(searchNames("*.*"), (std::vector<std::string>{".", ".."}));
+        // ".." is the folder the walk came from, wherever SUB is now.
+        ASSERT_EQ(DosChDir("..", 0), NO_ERROR);
+        EXPECT_EQ(DosRmDir("SUB", 0), c.removeSub);
+        EXPECT_EQ(treeSnapshot(root() + "/outside"), outside);
+        ASSERT_EQ(DosChDir("\\", 0), NO_ERROR);
+    }
+}
+
+TEST_F(OperationSafety, ChangingDirectoryWithoutLinksRefusesEveryLinkOnTheWay) {
+    makeDir("c/tree/sub");
+    makeDir("outside");
+    ASSERT_EQ(symlink("tree", (driveC() + "/inlink").c_str()), 0);
+    ASSERT_EQ(symlink((root() + "/outside").c_str(), (driveC() + "/outlink").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", (driveC() + "/dangling").c_str()), 0);
+    for (const char* path : {"INLINK", "OUTLINK", "DANGLING", "INLINK\\SUB", "\\INLINK\\..\\TREE", "C:INLINK"}) {
+        SCOPED_TRACE(path);
+        EXPECT_NE(DosChDir(path, CHDIR_NOT_INTO_LINK), NO_ERROR);
+        EXPECT_EQ(hostfsCurrentFolder(), driveC());
+        EXPECT_EQ(currentDirectory(), "");
+    }
+    EXPECT_EQ(DosChDir("INLINK", 0), NO_ERROR);  // an ordinary change of directory follows it
+}
+
+TEST_F(OperationSafety, DotDotNeverClimbsAboveADrivesRoot) {
+    makeFile("secret.txt", "above every drive");
+    makeFile("c/secret.txt", "above D:");
+    makeFile("c/d/inner/x.txt", "x");
+    configureDrives("C=" + driveC() + ";D=" + driveC() + "/d", driveC() + "/d");
+    const char* paths[] = {
+        "..\\SECRET.TXT",           "..\\..\\..\\SECRET.TXT",  "\\..\\SECRET.TXT",
+        "/../..\\SECRET.TXT",       "D:..\\SECRET.TXT",        "D:\\INNER\\..\\..\\SECRET.TXT",
+        "d:/inner/../../../secret.txt", "..\\\\..//SECRET.TXT",   "INNER\\..\\..\\.\\..\\SECRET.TXT",
+    };
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(DosDelete(path, 0), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(sizeByInfo(path), uint64_t(-1));
+        EXPECT_EQ(DosCopy(path, "D:\\GOT.TXT", DCPY_EXISTING, 0), ERROR_FILE_NOT_FOUND);
+    }
+    for (const char* folder : {"..", "..\\..\\..", "\\..", "/..\\../", "D:\\INNER\\..\\..\\.."}) {
+        SCOPED_TRACE(folder);
+        ASSERT_EQ(DosChDir(folder, 0), NO_ERROR);
+        EXPECT_EQ(hostfsCurrentFolder(), driveC() + "/d");
+        EXPECT_EQ(searchNames("*.*"), (std::vector<std::string>{"INNER"}));
+    }
+    EXPECT_EQ(readFile("secret.txt"), "above every drive");
+    EXPECT_EQ(readFile("c/secret.txt"), "above D:");
+    EXPECT_FALSE(exists("c/d/got.txt"));
+}
+
+TEST_F(OperationSafety, MissingDrivesOverlongNamesAndNamesOutsideTheOldForm) {
+    makeFile("c/longfile.txt", "eight");
+    makeFile("c/longfilename.txt", "long");
+    std::string longName(300, 'A');
+    std::string longPath;
+    for (int i = 0; i < 2000; ++i) longPath += "SUB\\";
+    std::string hugePath(70000, 'B');
+    const std::pair<std::string, USHORT> deletes[] = {
+        {"E:LONGFILE.TXT", ERROR_INVALID_DRIVE}, {"e:\\longfile.txt", ERROR_INVALID_DRIVE},
+        {"@:\\LONGFILE.TXT", ERROR_INVALID_DRIVE}, {"[:LONGFILE.TXT", ERROR_INVALID_DRIVE},
+        {"LONGFILE.TXTX", ERROR_FILE_NOT_FOUND}, {"LONGFILEN.TXT", ERROR_FILE_NOT_FOUND},
+        {longName, ERROR_FILE_NOT_FOUND},         {longPath + "LONGFILE.TXT", ERROR_PATH_NOT_FOUND},
+        {hugePath, ERROR_FILE_NOT_FOUND},
+    };
+    for (const auto& [path, result] : deletes) {
+        SCOPED_TRACE(path.substr(0, 40));
+        EXPECT_EQ(DosDelete(path.c_str(), 0), result);
+    }
+    EXPECT_EQ(hostNames(driveC()), (std::vector<std::string>{"longfile.txt", "longfilename.txt"}));
+    for (USHORT drive : {0, 2, 4, 26, 27, 200}) EXPECT_EQ(DosSelectDisk(drive), ERROR_INVALID_DRIVE) << drive;
+    const std::string names[] = {"MY DIR", "a+b", "A*B", "A?B", "A.B.C", ".HIDDEN", "A|B", "A<B", "A>B",
+                                 "A\"B", "ABC.", "ABCDEFGHI", "ABC.DEFG", longName, "NA\x8BVE", "\xE1", "A,B",
+                                 "A;B", "A=B", "A[B]", "TAB\tX"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.substr(0, 40));
+        EXPECT_EQ(DosMkDir(name.c_str(), 0), ERROR_INVALID_NAME);
+    }
+    EXPECT_EQ(hostNames(driveC()), (std::vector<std::string>{"longfile.txt", "longfilename.txt"}));
+}
+
+}  // namespace
