@@ -55,7 +55,10 @@ bool expandUserCommand(const char* templateText, const char* name, char* out, si
     for (const char* p = templateText; *p; ++p) {
         bool fits;
         if (p[0] == '%' && p[1] == 's') {
-            fits = appendBounded(out, capacity, length, name, nameLength);
+            // A name beginning with "-" would reach the command as an option;
+            // as a path of the current directory it stays a name.
+            fits = (name[0] != '-' || appendBounded(out, capacity, length, "./", 2)) &&
+                   appendBounded(out, capacity, length, name, nameLength);
             ++p;
         } else if (p[0] == '%' && p[1] == '%') {
             fits = appendBounded(out, capacity, length, "%", 1);

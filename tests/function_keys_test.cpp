@@ -51,6 +51,7 @@ TEST(ExpandUserCommand, FillsTheNameAndKeepsEverythingElse) {
         {"printf %d %x %5s %-3s", "x", "printf %d %x %5s %-3s"},  // other conversions stay text
         {"tail %", "x", "tail %"},
         {"a%", "x", "a%"},
+        {"rm %s", "-rf", "rm ./-rf"},  // a name, never an option
     };
     for (const ExpandCase& c : cases) {
         SCOPED_TRACE(c.templateText);

@@ -140,8 +140,7 @@ TEST_F(SessionShellSafety, ARunnableEntryWithShellCharactersRunsItselfOnly) {
     EXPECT_EQ(strayFiles(), std::vector<std::string>{});
 }
 
-// Fails: a name translated inside the user's own quotes closes them, and the shell runs the name's text.
-TEST_F(SessionShellSafety, DISABLED_ANameInsideTheUsersQuotesNeverBecomesShellText) {
+TEST_F(SessionShellSafety, ANameInsideTheUsersQuotesNeverBecomesShellText) {
     auto shortNames = makeNamed({"a;: >pwned1", "$(: >pwned2)"});
     setenv("PATH", (root() + "/bin").c_str(), 1);
     const std::string inputs[] = {
@@ -158,8 +157,7 @@ TEST_F(SessionShellSafety, DISABLED_ANameInsideTheUsersQuotesNeverBecomesShellTe
     }
 }
 
-// Fails: a translated host name beginning with "-" reaches the program as an option, not as a file's name.
-TEST_F(SessionShellSafety, DISABLED_ANameBeginningWithADashReachesTheProgramAsAName) {
+TEST_F(SessionShellSafety, ANameBeginningWithADashReachesTheProgramAsAName) {
     auto shortNames = makeNamed({"-rf everything"});
     setenv("PATH", (root() + "/bin").c_str(), 1);
     const std::string alias = shortNames["-rf everything"];

@@ -29,7 +29,7 @@ protected:
         makeDir("bin-none");
         makeProgram("c", "local-tool");
         for (const char* name : {"My Documents", "readme.txt", "a;rm -rf x", "it's here", "Prog.EXE",
-                                 "$(reboot).exe", "notes.markdown"}) {
+                                 "$(reboot).exe", "notes.markdown", "-v"}) {
             makeFile("c/" + std::string(name));
         }
     }
@@ -91,6 +91,15 @@ TEST_F(SessionCommand, RecordsBecomeHostPrograms) {
          {"/bin/sh", "-c", "rm 'a;rm -rf x'"}, false},
         {"cmd.exe", "/C cat itsher~1", "/bin/sh", nullptr, nullptr, "bin", 0,
          {"/bin/sh", "-c", "cat 'it'\\''s here'"}, false},
+        // A whole word in the user's quotes is a name too; a name inside a longer
+        // quoted text stays as typed, so the host name cannot close the quotes.
+        {"cmd.exe", "/C less \"arm-rf~1\" 'mydocu~1'", "/bin/sh", nullptr, nullptr, "bin", 0,
+         {"/bin/sh", "-c", "less 'a;rm -rf x' 'My Documents'"}, false},
+        {"cmd.exe", "/C echo 'see arm-rf~1 here' \"$HOME/mydocu~1\"", "/bin/sh", nullptr, nullptr, "bin", 0,
+         {"/bin/sh", "-c", "echo 'see arm-rf~1 here' \"$HOME/mydocu~1\""}, false},
+        // A name beginning with "-" reaches the program as a path, never as an option.
+        {"cmd.exe", "/C cat ./-v", "/bin/sh", nullptr, nullptr, "bin", 0, {"/bin/sh", "-c", "cat ./-v"}, false},
+        {"viewer", "-v", nullptr, nullptr, nullptr, "bin", 0, {"@/bin/viewer", "./-v"}, false},
         // The first word is a command name, unless it alone runs an entry of the folder.
         {"cmd.exe", "/C mydocu~1 x", "/bin/sh", nullptr, nullptr, "bin", 0, {"/bin/sh", "-c", "mydocu~1 x"}, false},
         {"cmd.exe", "/C prog.exe", "/bin/sh", nullptr, nullptr, "bin", 0, {"/bin/sh", "-c", "./'Prog.EXE'"}, false},

@@ -89,19 +89,95 @@ std::vector<Word> wordsOf(const std::string& text) {
     return words;
 }
 
-// The text with every word that is a short name of an entry of the current
-// directory (and not a host name there) replaced by the entry's host name,
-// quoted for the shell when quote is set. The first skipFirst words stay.
-std::string translateNames(const std::string& text, bool quote, size_t skipFirst) {
+// The name as the program must get it: a name beginning with "-" would be
+// taken for an option, so it is given as a path of the current directory.
+std::string asFileArgument(const std::string& hostName, bool quote) {
+    std::string name = quote ? shellQuoted(hostName) : hostName;
+    return hostName[0] == '-' ? "./" + name : name;
+}
+
+// The host name a word stands for, when the word names an entry of the
+// current directory by its short name ("./" before it allowed); a word that
+// is itself a host name there stays as it is.
+bool hostNameOfWord(const std::string& word, std::string& prefix, std::string& hostName) {
+    prefix = word.rfind("./", 0) == 0 ? "./" : "";
+    return hostfsHostNameFor(word.substr(prefix.size()), hostName);
+}
+
+// The text with every word that is a short name of an entry replaced by the
+// entry's host name; the first skipFirst words stay. For a program started
+// directly the words are split at blanks.
+std::string translatePlainNames(const std::string& text, size_t skipFirst) {
     std::vector<Word> words = wordsOf(text);
     std::string result;
     size_t copied = 0;
     for (size_t i = skipFirst; i < words.size(); ++i) {
         std::string word = text.substr(words[i].start, words[i].length);
-        std::string hostName;
-        if (!hostfsHostNameFor(word, hostName)) continue;
+        std::string prefix, hostName;
+        if (!hostNameOfWord(word, prefix, hostName)) continue;
         result += text.substr(copied, words[i].start - copied);
-        result += quote ? shellQuoted(hostName) : hostName;
+        result += prefix.empty() ? asFileArgument(hostName, false) : prefix + hostName;
+        copied = words[i].start + words[i].length;
+    }
+    return result + text.substr(copied);
+}
+
+// A word of a shell command as the shell splits it: blanks inside quotes do
+// not end it. plainValue is the word without its quotes when nothing in it
+// but quoting is special to the shell (no $, backquote or backslash), so that
+// replacing the whole word by a quoted host name keeps its meaning.
+struct ShellWord {
+    size_t start;
+    size_t length;
+    bool plain;
+    std::string plainValue;
+};
+
+std::vector<ShellWord> shellWordsOf(const std::string& text) {
+    std::vector<ShellWord> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && isSpace(text[i])) ++i;
+        if (i >= text.size()) break;
+        ShellWord word{i, 0, true, ""};
+        char quote = 0;
+        for (; i < text.size() && (quote || !isSpace(text[i])); ++i) {
+            char c = text[i];
+            if (quote) {
+                if (c == quote) {
+                    quote = 0;
+                } else {
+                    if (quote == '"' && (c == '$' || c == '`' || c == '\\')) word.plain = false;
+                    word.plainValue += c;
+                }
+            } else if (c == '\'' || c == '"') {
+                quote = c;
+            } else {
+                if (c == '$' || c == '`' || c == '\\') word.plain = false;
+                word.plainValue += c;
+            }
+        }
+        if (quote) word.plain = false;  // an unclosed quote: leave the rest to the shell
+        word.length = i - word.start;
+        words.push_back(word);
+    }
+    return words;
+}
+
+// The shell command with every word that names an entry by its short name
+// (quoted or not) replaced by the entry's host name in single quotes. A name
+// inside a longer quoted word stays as typed: putting a host name there would
+// let its characters close the user's quotes.
+std::string translateShellNames(const std::string& text, size_t skipFirst) {
+    std::vector<ShellWord> words = shellWordsOf(text);
+    std::string result;
+    size_t copied = 0;
+    for (size_t i = skipFirst; i < words.size(); ++i) {
+        if (!words[i].plain) continue;
+        std::string prefix, hostName;
+        if (!hostNameOfWord(words[i].plainValue, prefix, hostName)) continue;
+        result += text.substr(copied, words[i].start - copied);
+        result += prefix.empty() ? asFileArgument(hostName, true) : prefix + shellQuoted(hostName);
         copied = words[i].start + words[i].length;
     }
     return result + text.substr(copied);
@@ -151,7 +227,7 @@ USHORT buildShellCommand(const std::string& inputs, HostCommand& command) {
             return NO_ERROR;
         }
     }
-    command.argv.insert(command.argv.end(), {"-c", translateNames(text, true, 1)});
+    command.argv.insert(command.argv.end(), {"-c", translateShellNames(text, 1)});
     return NO_ERROR;
 }
 
@@ -210,7 +286,9 @@ USHORT buildHostCommand(const STARTDATA& data, HostCommand& command) {
     std::string path;
     if (!findProgram(name, command.folder, path)) return ERROR_FILE_NOT_FOUND;
     command.argv = {path};
-    std::string argument = translateNames(inputs, false, 0);
+    std::string argument = translatePlainNames(inputs, 0);
+    // An entry whose own host name begins with "-" would be taken for an option.
+    if (argument[0] == '-' && hostfsHasHostEntry(argument)) argument = "./" + argument;
     if (!argument.empty()) command.argv.push_back(argument);
     return NO_ERROR;
 }
