@@ -264,4 +264,14 @@ TEST_F(CopySafety, DISABLED_ATargetInAnotherLetterCaseIsTheExistingTarget) {
     EXPECT_EQ(readFile("d/" + hostNames(root() + "/d")[0]), "new");
 }
 
+// Fails: a tree merged onto a folder above it copies its own subfolder over itself, and the source's files are overwritten.
+TEST_F(CopySafety, DISABLED_ATreeMergedOntoAFolderAboveItNeverOverwritesItself) {
+    makeFile("c/tree/sub/a.txt", "outer");
+    makeFile("c/tree/sub/sub/a.txt", "inner");
+    auto before = treeSnapshot(driveC() + "/tree/sub");
+    // TREE\SUB merged into TREE: TREE\SUB\SUB would go into TREE\SUB, the source itself.
+    EXPECT_EQ(DosCopy("TREE\\SUB", "\\TREE", DCPY_EXISTING, 0), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(treeSnapshot(driveC() + "/tree/sub"), before);
+}
+
 }  // namespace
