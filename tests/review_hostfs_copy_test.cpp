@@ -210,6 +210,31 @@ TEST_F(CopySafety, ATreeCopyCopiesLinksAsLinksAndNeverWritesThroughOne) {
               }));
 }
 
+TEST_F(CopySafety, AFileCopiedOntoALinkReplacesTheLinkAndNeverWritesThroughIt) {
+    makeFile("outside/precious.txt", "precious");
+    makeFile("outside/readonly.txt", "read-only");
+    ASSERT_EQ(chmod((root() + "/outside/readonly.txt").c_str(), 0444), 0);
+    makeDir("outside/dir");
+    makeFile("c/new.txt", "new data");
+    const std::pair<const char*, std::string> links[] = {
+        {"tofile", root() + "/outside/precious.txt"},
+        {"toro", root() + "/outside/readonly.txt"},
+        {"todir", root() + "/outside/dir"},
+        {"dangles", root() + "/outside/missing.txt"},
+    };
+    for (const auto& [name, target] : links) {
+        ASSERT_EQ(symlink(target.c_str(), (root() + "/d/" + name).c_str()), 0);
+    }
+    auto outside = treeSnapshot(root() + "/outside");
+    for (const auto& [name, target] : links) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(DosCopy("new.txt", (std::string("D:\\") + name).c_str(), DCPY_EXISTING, 0), NO_ERROR);
+        EXPECT_EQ(readFile(std::string("d/") + name), "new data");
+        EXPECT_TRUE(S_ISREG(review::linkStatus(root() + "/d/" + name).st_mode));
+        EXPECT_EQ(treeSnapshot(root() + "/outside"), outside);
+    }
+}
+
 TEST_F(CopySafety, PermissionsAndModificationTimesAreKeptThroughoutATree) {
     makeFile("c/tree/private.txt", "p");
     makeFile("c/tree/tool.sh", "t");
