@@ -299,4 +299,16 @@ TEST_F(CopySafety, DISABLED_ATreeMergedOntoAFolderAboveItNeverOverwritesItself) 
     EXPECT_EQ(treeSnapshot(driveC() + "/tree/sub"), before);
 }
 
+// Fails: without the replace option a tree merged into an existing one still replaces the files it holds.
+TEST_F(CopySafety, DISABLED_WithoutTheReplaceOptionATreeMergeKeepsEveryExistingFile) {
+    makeFile("c/tree/a.txt", "new a");
+    makeFile("c/tree/sub/b.txt", "new b");
+    makeFile("c/tree/c.txt", "new c");
+    makeFile("d/tree/a.txt", "old a");
+    makeFile("d/tree/sub/b.txt", "old b");
+    DosCopy("TREE", "D:\\TREE", 0, 0);
+    EXPECT_EQ(readFile("d/tree/a.txt"), "old a");
+    EXPECT_EQ(readFile("d/tree/sub/b.txt"), "old b");
+}
+
 }  // namespace

@@ -240,6 +240,21 @@ TEST_F(OperationSafety, MissingDrivesOverlongNamesAndNamesOutsideTheOldForm) {
     }
     EXPECT_EQ(hostNames(driveC()), (std::vector<std::string>{"longfile.txt", "longfilename.txt"}));
     for (USHORT drive : {0, 2, 4, 26, 27, 200}) EXPECT_EQ(DosSelectDisk(drive), ERROR_INVALID_DRIVE) << drive;
+    // Every call that takes a path refuses a letter that names no drive.
+    HDIR handle = HDIR_CREATE;
+    FILEFINDBUF record{};
+    USHORT count = 1;
+    char buffer[80];
+    USHORT length = sizeof buffer;
+    EXPECT_EQ(DosFindFirst("E:*.*", &handle, 0x37, &record, sizeof record, &count, 0), ERROR_INVALID_DRIVE);
+    EXPECT_EQ(DosChDir("E:", 0), ERROR_INVALID_DRIVE);
+    EXPECT_EQ(DosMkDir("E:\\NEW", 0), ERROR_INVALID_DRIVE);
+    EXPECT_EQ(DosRmDir("z:\\", 0), ERROR_INVALID_DRIVE);
+    EXPECT_EQ(DosCopy("LONGFILE.TXT", "E:\\X.TXT", DCPY_EXISTING, 0), ERROR_INVALID_DRIVE);
+    EXPECT_EQ(DosMove("E:\\X.TXT", "LONGFILE.TXT", 0), ERROR_INVALID_DRIVE);
+    EXPECT_EQ(DosQCurDir(5, buffer, &length), ERROR_INVALID_DRIVE);
+    EXPECT_EQ(DosQCurDir(27, buffer, &length), ERROR_INVALID_DRIVE);
+    EXPECT_EQ(currentDirectory(), "");
     const std::string names[] = {"MY DIR", "a+b", "A*B", "A?B", "A.B.C", ".HIDDEN", "A|B", "A<B", "A>B",
                                  "A\"B", "ABC.", "ABCDEFGHI", "ABC.DEFG", longName, "NA\x8BVE", "\xE1", "A,B",
                                  "A;B", "A=B", "A[B]", "TAB\tX"};
