@@ -158,16 +158,20 @@ TEST_F(CopySafety, ATreeIsNeverCopiedIntoItsOwnSubfolderByAnyRoute) {
 TEST_F(CopySafety, DISABLED_ATreeIsNeverCopiedIntoItselfPastAFolderThatMayNotBeRead) {
     makeFile("c/tree/a.txt", "a");
     makeDir("c/tree/locked/inner");
-    ASSERT_EQ(chmod(root().c_str(), 0755), 0);
-    // The copy runs as a user who may pass LOCKED but not read it.
-    for (const auto& entry : fs::recursive_directory_iterator(root())) {
-        ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
+    // The copy runs as a user who may pass LOCKED but not read it: as an
+    // ordinary user when the tests run as the superuser, who may read anything.
+    bool asOther = geteuid() == 0;
+    if (asOther) {
+        ASSERT_EQ(chmod(root().c_str(), 0755), 0);
+        for (const auto& entry : fs::recursive_directory_iterator(root())) {
+            ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
+        }
     }
     ASSERT_EQ(chmod((driveC() + "/tree/locked").c_str(), 0311), 0);
     std::string drives = "C=" + driveC() + ";E=" + driveC() + "/tree/locked/inner";
     std::string start = driveC();
     int result = review::inChild([&] {
-        if (setgid(65534) != 0 || setuid(65534) != 0) return 100;
+        if (asOther && (setgid(65534) != 0 || setuid(65534) != 0)) return 100;
         if (hostfsConfigure(drives, start) != NO_ERROR) return 101;
         return int(DosCopy("TREE", "E:\\TREE", DCPY_EXISTING, 0));
     });
