@@ -118,12 +118,19 @@ TEST_F(OperationSafety, RmDirRefusesFullFoldersAndTheCurrentDirectoryOfEveryDriv
         {"\\ECUR\\DEEP", ERROR_CURRENT_DIRECTORY}, {"E:\\DEEP", ERROR_CURRENT_DIRECTORY},
         {"E:", ERROR_CURRENT_DIRECTORY},     {"\\HERE", ERROR_CURRENT_DIRECTORY},
         {".", ERROR_CURRENT_DIRECTORY},      {"..\\HERE", ERROR_CURRENT_DIRECTORY},
-        {"C:\\HERE\\.", ERROR_CURRENT_DIRECTORY},
+        {"C:\\HERE\\.", ERROR_CURRENT_DIRECTORY}, {"..", ERROR_ACCESS_DENIED},
+        {"\\", ERROR_ACCESS_DENIED},         {"E:..", ERROR_ACCESS_DENIED},
     };
     auto before = treeSnapshot(driveC());
     for (const auto& [path, result] : cases) {
         SCOPED_TRACE(path);
         EXPECT_EQ(DosRmDir(path, 0), result);
+        EXPECT_EQ(treeSnapshot(driveC()), before);
+    }
+    // Deleting a folder by "." or ".." or a root is no deletion of a file.
+    for (const char* path : {".", "..", "\\", "C:", "D:", "..\\HERE", "E:."}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(DosDelete(path, 0), ERROR_ACCESS_DENIED);
         EXPECT_EQ(treeSnapshot(driveC()), before);
     }
 }
