@@ -158,16 +158,20 @@ TEST_F(CopySafety, ATreeIsNeverCopiedIntoItsOwnSubfolderByAnyRoute) {
 TEST_F(CopySafety, DISABLED_ATreeIsNeverCopiedIntoItselfPastAFolderThatMayNotBeRead) {
     makeFile("c/tree/a.txt", "a");
     makeDir("c/tree/locked/inner");
-    ASSERT_EQ(chmod(root().c_str(), 0755), 0);
-    // The copy runs as a user who may pass LOCKED but not read it.
-    for (const auto& entry : fs::recursive_directory_iterator(root())) {
-        ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
+    // The copy runs as a user who may pass LOCKED but not read it: as an
+    // ordinary user when the tests run as the superuser, who may read anything.
+    bool asOther = geteuid() == 0;
+    if (asOther) {
+        ASSERT_EQ(chmod(root().c_str(), 0755), 0);
+        for (const auto& entry : fs::recursive_directory_iterator(root())) {
+            ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
+        }
     }
     ASSERT_EQ(chmod((driveC() + "/tree/locked").c_str(), 0311), 0);
     std::string drives = "C=" + driveC() + ";E=" + driveC() + "/tree/locked/inner";
     std::string start = driveC();
     int result = review::inChild([&] {
-        if (setgid(65534) != 0 || setuid(65534) != 0) return 100;
+        if (asOther && (setgid(65534) != 0 || setuid(65534) != 0)) return 100;
         if (hostfsConfigure(drives, start) != NO_ERROR) return 101;
         return int(DosCopy("TREE", "E:\\TREE", DCPY_EXISTING, 0));
     });
@@ -208,6 +212,31 @@ TEST_F(CopySafety, ATreeCopyCopiesLinksAsLinksAndNeverWritesThroughOne) {
                   {"sub", "<dir>"},
                   {"sub/inner.txt", "new inner"},
               }));
+}
+
+TEST_F(CopySafety, AFileCopiedOntoALinkReplacesTheLinkAndNeverWritesThroughIt) {
+    makeFile("outside/precious.txt", "precious");
+    makeFile("outside/readonly.txt", "read-only");
+    ASSERT_EQ(chmod((root() + "/outside/readonly.txt").c_str(), 0444), 0);
+    makeDir("outside/dir");
+    makeFile("c/new.txt", "new data");
+    const std::pair<const char*, std::string> links[] = {
+        {"tofile", root() + "/outside/precious.txt"},
+        {"toro", root() + "/outside/readonly.txt"},
+        {"todir", root() + "/outside/dir"},
+        {"dangles", root() + "/outside/missing.txt"},
+    };
+    for (const auto& [name, target] : links) {
+        ASSERT_EQ(symlink(target.c_str(), (root() + "/d/" + name).c_str()), 0);
+    }
+    auto outside = treeSnapshot(root() + "/outside");
+    for (const auto& [name, target] : links) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(DosCopy("new.txt", (std::string("D:\\") + name).c_str(), DCPY_EXISTING, 0), NO_ERROR);
+        EXPECT_EQ(readFile(std::string("d/") + name), "new data");
+        EXPECT_TRUE(S_ISREG(review::linkStatus(root() + "/d/" + name).st_mode));
+        EXPECT_EQ(treeSnapshot(root() + "/outside"), outside);
+    }
 }
 
 TEST_F(CopySafety, PermissionsAndModificationTimesAreKeptThroughoutATree) {
@@ -262,6 +291,28 @@ TEST_F(CopySafety, DISABLED_ATargetInAnotherLetterCaseIsTheExistingTarget) {
     EXPECT_EQ(DosCopy("readme.txt", "D:\\README.TXT", DCPY_EXISTING, 0), NO_ERROR);
     EXPECT_EQ(hostNames(root() + "/d").size(), 1u);
     EXPECT_EQ(readFile("d/" + hostNames(root() + "/d")[0]), "new");
+}
+
+// Fails: a tree merged onto a folder above it copies its own subfolder over itself, and the source's files are overwritten.
+TEST_F(CopySafety, DISABLED_ATreeMergedOntoAFolderAboveItNeverOverwritesItself) {
+    makeFile("c/tree/sub/a.txt", "outer");
+    makeFile("c/tree/sub/sub/a.txt", "inner");
+    auto before = treeSnapshot(driveC() + "/tree/sub");
+    // TREE\SUB merged into TREE: TREE\SUB\SUB would go into TREE\SUB, the source itself.
+    EXPECT_EQ(DosCopy("TREE\\SUB", "\\TREE", DCPY_EXISTING, 0), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(treeSnapshot(driveC() + "/tree/sub"), before);
+}
+
+// Fails: without the replace option a tree merged into an existing one still replaces the files it holds.
+TEST_F(CopySafety, DISABLED_WithoutTheReplaceOptionATreeMergeKeepsEveryExistingFile) {
+    makeFile("c/tree/a.txt", "new a");
+    makeFile("c/tree/sub/b.txt", "new b");
+    makeFile("c/tree/c.txt", "new c");
+    makeFile("d/tree/a.txt", "old a");
+    makeFile("d/tree/sub/b.txt", "old b");
+    DosCopy("TREE", "D:\\TREE", 0, 0);
+    EXPECT_EQ(readFile("d/tree/a.txt"), "old a");
+    EXPECT_EQ(readFile("d/tree/sub/b.txt"), "old b");
 }
 
 }  // namespace

@@ -118,12 +118,19 @@ TEST_F(OperationSafety, RmDirRefusesFullFoldersAndTheCurrentDirectoryOfEveryDriv
         {"\\ECUR\\DEEP", ERROR_CURRENT_DIRECTORY}, {"E:\\DEEP", ERROR_CURRENT_DIRECTORY},
         {"E:", ERROR_CURRENT_DIRECTORY},     {"\\HERE", ERROR_CURRENT_DIRECTORY},
         {".", ERROR_CURRENT_DIRECTORY},      {"..\\HERE", ERROR_CURRENT_DIRECTORY},
-        {"C:\\HERE\\.", ERROR_CURRENT_DIRECTORY},
+        {"C:\\HERE\\.", ERROR_CURRENT_DIRECTORY}, {"..", ERROR_ACCESS_DENIED},
+        {"\\", ERROR_ACCESS_DENIED},         {"E:..", ERROR_ACCESS_DENIED},
     };
     auto before = treeSnapshot(driveC());
     for (const auto& [path, result] : cases) {
         SCOPED_TRACE(path);
         EXPECT_EQ(DosRmDir(path, 0), result);
+        EXPECT_EQ(treeSnapshot(driveC()), before);
+    }
+    // Deleting a folder by "." or ".." or a root is no deletion of a file.
+    for (const char* path : {".", "..", "\\", "C:", "D:", "..\\HERE", "E:."}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(DosDelete(path, 0), ERROR_ACCESS_DENIED);
         EXPECT_EQ(treeSnapshot(driveC()), before);
     }
 }
@@ -240,6 +247,21 @@ TEST_F(OperationSafety, MissingDrivesOverlongNamesAndNamesOutsideTheOldForm) {
     }
     EXPECT_EQ(hostNames(driveC()), (std::vector<std::string>{"longfile.txt", "longfilename.txt"}));
     for (USHORT drive : {0, 2, 4, 26, 27, 200}) EXPECT_EQ(DosSelectDisk(drive), ERROR_INVALID_DRIVE) << drive;
+    // Every call that takes a path refuses a letter that names no drive.
+    HDIR handle = HDIR_CREATE;
+    FILEFINDBUF record{};
+    USHORT count = 1;
+    char buffer[80];
+    USHORT length = sizeof buffer;
+    EXPECT_EQ(DosFindFirst("E:*.*", &handle, 0x37, &record, sizeof record, &count, 0), ERROR_INVALID_DRIVE);
+    EXPECT_EQ(DosChDir("E:", 0), ERROR_INVALID_DRIVE);
+    EXPECT_EQ(DosMkDir("E:\\NEW", 0), ERROR_INVALID_DRIVE);
+    EXPECT_EQ(DosRmDir("z:\\", 0), ERROR_INVALID_DRIVE);
+    EXPECT_EQ(DosCopy("LONGFILE.TXT", "E:\\X.TXT", DCPY_EXISTING, 0), ERROR_INVALID_DRIVE);
+    EXPECT_EQ(DosMove("E:\\X.TXT", "LONGFILE.TXT", 0), ERROR_INVALID_DRIVE);
+    EXPECT_EQ(DosQCurDir(5, buffer, &length), ERROR_INVALID_DRIVE);
+    EXPECT_EQ(DosQCurDir(27, buffer, &length), ERROR_INVALID_DRIVE);
+    EXPECT_EQ(currentDirectory(), "");
     const std::string names[] = {"MY DIR", "a+b", "A*B", "A?B", "A.B.C", ".HIDDEN", "A|B", "A<B", "A>B",
                                  "A\"B", "ABC.", "ABCDEFGHI", "ABC.DEFG", longName, "NA\x8BVE", "\xE1", "A,B",
                                  "A;B", "A=B", "A[B]", "TAB\tX"};

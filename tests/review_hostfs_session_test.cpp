@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -168,6 +169,19 @@ TEST_F(SessionShellSafety, ANameBeginningWithADashReachesTheProgramAsAName) {
         ASSERT_EQ(marks[0].rfind("name ", 0), 0u) << marks[0];
         EXPECT_TRUE(fs::equivalent(driveC() + "/" + marks[0].substr(5), driveC() + "/-rf everything"));
     }
+}
+
+// Fails: once a host file literally named like another entry's alias appears, the command's word reaches that file, not the entry the panel shows under the name.
+TEST_F(SessionShellSafety, DISABLED_AWordReachesTheEntryItsShortNameMeansInThePanel) {
+    auto shortNames = makeNamed({"My Documents"});
+    ASSERT_EQ(shortNames["My Documents"], "MYDOCU~1");
+    makeFile("c/mydocu~1", "another file");  // appears after the panel read the folder
+    std::vector<std::string> listed = searchNames("*.*");
+    std::sort(listed.begin(), listed.end());
+    ASSERT_EQ(listed, (std::vector<std::string>{"MYDOCU~1", "MYDOCU~2"}));
+    ASSERT_EQ(sizeByInfo("MYDOCU~1"), 1u);  // the file calls reach "My Documents"
+    setenv("PATH", (root() + "/bin").c_str(), 1);
+    EXPECT_EQ(run(build("cmd.exe", "/C mark mydocu~1")), (std::vector<std::string>{"name My Documents"}));
 }
 
 }  // namespace
