@@ -151,7 +151,8 @@ USHORT copyRegularFile(int sourceFolder, const std::string& sourceName, int targ
     if (!freshFolder) {
         if (USHORT error = checkFileTarget(targetFolder, targetName)) return error;
     }
-    Fd in(openat(sourceFolder, sourceName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // Not blocking: a file swapped for a pipe meanwhile must not hang the copy.
+    Fd in(openat(sourceFolder, sourceName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (!in.valid()) return errorFromErrno(errno);
     struct stat source;
     if (fstat(in.get(), &source) != 0) return errorFromErrno(errno);
@@ -240,6 +241,7 @@ USHORT readFolder(int folder, std::vector<std::string>& names) {
 
 struct TreeCopy {
     struct stat topTarget {};  // never copied into itself, even when it appears in the source
+    bool replace = true;       // whether existing files may be replaced
 };
 
 USHORT copyEntry(TreeCopy& tree, int sourceFolder, const std::string& sourceName,
@@ -291,6 +293,11 @@ USHORT copyEntry(TreeCopy& tree, int sourceFolder, const std::string& sourceName
         return copyDirectory(tree, sourceFolder, sourceName, source, targetFolder, targetName,
                              freshFolder);
     }
+    struct stat existing;
+    if (!freshFolder && !tree.replace &&
+        fstatat(targetFolder, targetName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        return ERROR_ACCESS_DENIED;  // kept: replacing was not asked for
+    }
     if (S_ISREG(source.st_mode)) {
         return copyRegularFile(sourceFolder, sourceName, targetFolder, targetName, freshFolder);
     }
@@ -305,7 +312,8 @@ bool folderLiesIn(int folder, const struct stat& directory) {
         struct stat here;
         if (fstat(current.get(), &here) != 0) return false;
         if (sameEntry(here, directory)) return true;
-        Fd up(openat(current.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        // A path handle: a folder on the way that may not be read still counts.
+        Fd up(openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
         struct stat above;
         if (!up.valid() || fstat(up.get(), &above) != 0 || sameEntry(above, here)) return false;
         current = std::move(up);
@@ -349,8 +357,15 @@ USHORT DosCopy(const CHAR* pszSrc, const CHAR* pszDst, USHORT usOpt, ULONG) {
         if (!(usOpt & DCPY_EXISTING) && !S_ISDIR(entry.own.st_mode)) return ERROR_ACCESS_DENIED;
     }
     if (S_ISDIR(entry.own.st_mode) && folderLiesIn(to, entry.own)) return ERROR_ACCESS_DENIED;
+    // Nor merged onto a folder that holds it: its own folders would be written
+    // over while they are read.
+    if (S_ISDIR(entry.own.st_mode) && targetExists && S_ISDIR(existing.st_mode)) {
+        Fd sourceFolder(openat(from, entry.hostName.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!sourceFolder.valid() || folderLiesIn(sourceFolder.get(), existing)) return ERROR_ACCESS_DENIED;
+    }
 
     TreeCopy tree;
+    tree.replace = (usOpt & DCPY_EXISTING) != 0;
     error = copyEntry(tree, from, entry.hostName, entry.own, to, targetName, false);
     if (!targetExists && fstatat(to, targetName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
         noteAdded(to, targetName, folderTableSlot(target));
