@@ -72,10 +72,10 @@ bool tableIsFresh(const FolderTable& table, const struct stat& folder) {
            nanoseconds(table.syncedAt) - latest >= CLOCK_GRANULARITY_NS;
 }
 
-uint32_t addEntry(FolderTable& table, const std::string& hostName, const std::string& shortName) {
+uint32_t addEntry(FolderTable& table, std::string hostName, std::string shortName) {
     uint32_t index = uint32_t(table.entries.size());
-    const FolderEntry& entry =
-        table.entries.emplace_back(FolderEntry{hostName, shortName, true, table.scanCount});
+    const FolderEntry& entry = table.entries.emplace_back(
+        FolderEntry{std::move(hostName), std::move(shortName), true, table.scanCount});
     table.byShort.emplace(entry.shortName, index);
     table.byFolded.emplace(entry.hostName, index);
     return index;
@@ -117,19 +117,26 @@ std::string nextAlias(FolderTable& table, const std::string& hostName) {
 // their own short names come first, so that no alias takes one of them; the
 // aliases then go by host-name order.
 std::vector<uint32_t> addNewcomers(FolderTable& table, std::vector<std::string>& names) {
-    std::vector<uint32_t> indices(names.size());
-    std::unordered_map<std::string, unsigned> newcomerFolds;
-    for (const std::string& name : names) {
-        std::string folded = upperCased(name);
-        if (isOldFormName(folded)) ++newcomerFolds[folded];
+    size_t count = names.size();
+    std::vector<uint32_t> indices(count);
+    std::vector<std::string> folds(count);
+    std::vector<bool> oldForm(count);
+    // How many newcomers share each name of the old form (the keys view folds).
+    std::unordered_map<std::string_view, unsigned> newcomerFolds;
+    newcomerFolds.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        folds[i] = upperCased(names[i]);
+        oldForm[i] = isOldFormName(folds[i]);
+        if (oldForm[i]) ++newcomerFolds[folds[i]];
     }
+    table.byShort.reserve(table.byShort.size() + count);
+    table.byFolded.reserve(table.byFolded.size() + count);
     std::vector<size_t> needAlias;
-    for (size_t i = 0; i < names.size(); ++i) {
-        std::string folded = upperCased(names[i]);
-        bool own = isOldFormName(folded) && newcomerFolds[folded] == 1 &&
-                   table.byFolded.count(names[i]) == 0 && table.byShort.count(folded) == 0;
+    for (size_t i = 0; i < count; ++i) {
+        bool own = oldForm[i] && newcomerFolds[folds[i]] == 1 && table.byFolded.count(names[i]) == 0 &&
+                   table.byShort.count(folds[i]) == 0;
         if (own) {
-            indices[i] = addEntry(table, names[i], folded);
+            indices[i] = addEntry(table, names[i], folds[i]);
         } else {
             needAlias.push_back(i);
         }
