@@ -82,16 +82,28 @@ struct FoldedEqual {
     bool operator()(std::string_view a, std::string_view b) const;
 };
 
+// One entry that a directory read delivered.
+struct ListedEntry {
+    uint32_t index;         // in the folder table
+    unsigned char type;     // DT_* from the directory read
+};
+
 struct FolderTable {
     dev_t device = 0;
     ino_t inode = 0;
-    // The folder's modification time when the table last matched its
-    // contents; a lookup that misses reads the folder again unless that time
-    // is unchanged and old enough that a later change would have moved it.
+    // The folder's modification and change times when the table last matched
+    // its contents; a lookup that misses reads the folder again unless those
+    // times are unchanged and were old enough at the read that a later change
+    // would have moved them.
     timespec syncedModified{};
+    timespec syncedChanged{};
     timespec syncedAt{};
     bool synced = false;
     uint64_t scanCount = 0;
+    // The entries of the last read in host order, while nothing this program
+    // did to the folder has made them out of date.
+    std::vector<ListedEntry> lastListing;
+    bool lastListingValid = false;
 
     // The keys are views of the entries' own names (a deque never moves its
     // elements), so that a folder of many entries holds each name once.
@@ -111,14 +123,9 @@ struct NameLookup {
     std::string shortName;
 };
 
-// One entry that a directory read delivered.
-struct ListedEntry {
-    uint32_t index;         // in the folder table
-    unsigned char type;     // DT_* from the directory read
-};
-
 // Reads the whole folder once, updates its table and returns the entries in
-// host order (used by the searches, which need the listing anyway).
+// host order (used by the searches, which need the listing anyway). A folder
+// known not to have changed since its last read is not read again.
 USHORT scanFolder(int dirFd, FolderTable*& table, std::vector<ListedEntry>* listing);
 // Finds name (a short name, or a host name with case ignored) in the folder.
 // table, when given, caches the folder's table between calls.

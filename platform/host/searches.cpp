@@ -210,6 +210,17 @@ bool userInGroup(gid_t group) {
 }  // namespace
 
 void packTime(time_t seconds, FDATE& date, FTIME& time) {
+    // The entries of a folder often share their time to the second; the
+    // local time of the same second is the same.
+    thread_local bool packedAny = false;
+    thread_local time_t packedSeconds = 0;
+    thread_local FDATE packedDate{};
+    thread_local FTIME packedTime{};
+    if (packedAny && seconds == packedSeconds) {
+        date = packedDate;
+        time = packedTime;
+        return;
+    }
     std::tm local{};
     localtime_r(&seconds, &local);
     int year = local.tm_year + 1900;
@@ -233,6 +244,10 @@ void packTime(time_t seconds, FDATE& date, FTIME& time) {
     time.twosecs = USHORT(std::min(local.tm_sec, 59) / 2);
     time.minutes = USHORT(local.tm_min);
     time.hours = USHORT(local.tm_hour);
+    packedAny = true;
+    packedSeconds = seconds;
+    packedDate = date;
+    packedTime = time;
 }
 
 bool isReadOnly(const struct stat& status) {

@@ -60,16 +60,22 @@ bool sameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// Whether a miss in the table is a miss in the folder too.
+// Whether the folder's contents are still those of the table's last read:
+// neither time has moved since, and both were old enough at the read that a
+// change after it could not have kept them. The change time is compared too
+// because the modification time can be set back by hand; the change time
+// cannot.
 bool tableIsFresh(const FolderTable& table, const struct stat& folder) {
+    long long latest = std::max(nanoseconds(folder.st_mtim), nanoseconds(folder.st_ctim));
     return table.synced && sameTime(folder.st_mtim, table.syncedModified) &&
-           nanoseconds(table.syncedAt) - nanoseconds(folder.st_mtim) >= CLOCK_GRANULARITY_NS;
+           sameTime(folder.st_ctim, table.syncedChanged) &&
+           nanoseconds(table.syncedAt) - latest >= CLOCK_GRANULARITY_NS;
 }
 
-uint32_t addEntry(FolderTable& table, const std::string& hostName, const std::string& shortName) {
+uint32_t addEntry(FolderTable& table, std::string hostName, std::string shortName) {
     uint32_t index = uint32_t(table.entries.size());
-    const FolderEntry& entry =
-        table.entries.emplace_back(FolderEntry{hostName, shortName, true, table.scanCount});
+    const FolderEntry& entry = table.entries.emplace_back(
+        FolderEntry{std::move(hostName), std::move(shortName), true, table.scanCount});
     table.byShort.emplace(entry.shortName, index);
     table.byFolded.emplace(entry.hostName, index);
     return index;
@@ -111,19 +117,26 @@ std::string nextAlias(FolderTable& table, const std::string& hostName) {
 // their own short names come first, so that no alias takes one of them; the
 // aliases then go by host-name order.
 std::vector<uint32_t> addNewcomers(FolderTable& table, std::vector<std::string>& names) {
-    std::vector<uint32_t> indices(names.size());
-    std::unordered_map<std::string, unsigned> newcomerFolds;
-    for (const std::string& name : names) {
-        std::string folded = upperCased(name);
-        if (isOldFormName(folded)) ++newcomerFolds[folded];
+    size_t count = names.size();
+    std::vector<uint32_t> indices(count);
+    std::vector<std::string> folds(count);
+    std::vector<bool> oldForm(count);
+    // How many newcomers share each name of the old form (the keys view folds).
+    std::unordered_map<std::string_view, unsigned> newcomerFolds;
+    newcomerFolds.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        folds[i] = upperCased(names[i]);
+        oldForm[i] = isOldFormName(folds[i]);
+        if (oldForm[i]) ++newcomerFolds[folds[i]];
     }
+    table.byShort.reserve(table.byShort.size() + count);
+    table.byFolded.reserve(table.byFolded.size() + count);
     std::vector<size_t> needAlias;
-    for (size_t i = 0; i < names.size(); ++i) {
-        std::string folded = upperCased(names[i]);
-        bool own = isOldFormName(folded) && newcomerFolds[folded] == 1 &&
-                   table.byFolded.count(names[i]) == 0 && table.byShort.count(folded) == 0;
+    for (size_t i = 0; i < count; ++i) {
+        bool own = oldForm[i] && newcomerFolds[folds[i]] == 1 && table.byFolded.count(names[i]) == 0 &&
+                   table.byShort.count(folds[i]) == 0;
         if (own) {
-            indices[i] = addEntry(table, names[i], folded);
+            indices[i] = addEntry(table, names[i], folds[i]);
         } else {
             needAlias.push_back(i);
         }
@@ -249,6 +262,15 @@ std::string aliasWithNumber(const AliasParts& parts, unsigned number) {
 USHORT scanFolder(int dirFd, FolderTable*& tablePointer, std::vector<ListedEntry>* listing) {
     struct stat folder;
     if (fstat(dirFd, &folder) != 0) return errorFromErrno(errno);
+    // A second search of an unchanged folder (a name search, then the walk
+    // over its subdirectories) delivers what the first one read.
+    auto known = tables.find(TableKey{folder.st_dev, folder.st_ino});
+    if (known != tables.end() && known->second->lastListingValid &&
+        tableIsFresh(*known->second, folder)) {
+        tablePointer = known->second.get();
+        if (listing) *listing = tablePointer->lastListing;
+        return NO_ERROR;
+    }
     timespec startedAt = now();
     // A descriptor of its own, so that the read starts at the folder's beginning.
     Fd reader(openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -258,9 +280,13 @@ USHORT scanFolder(int dirFd, FolderTable*& tablePointer, std::vector<ListedEntry
     tablePointer = &table;
     uint64_t scan = ++table.scanCount;
     std::vector<std::string> newcomers;
-    std::vector<size_t> newcomerSlots;  // positions in listing
-    std::vector<unsigned char> newcomerTypes;
-    if (listing) listing->clear();
+    std::vector<size_t> newcomerSlots;  // positions in the listing
+    std::vector<ListedEntry>& read = table.lastListing;
+    table.lastListingValid = false;
+    read.clear();
+    // A table that holds no present entry (a folder read for the first time)
+    // has nothing to look each name up in.
+    bool anyPresent = !table.byFolded.empty();
 
     static thread_local std::vector<char> buffer(256 * 1024);
     for (;;) {
@@ -272,29 +298,30 @@ USHORT scanFolder(int dirFd, FolderTable*& tablePointer, std::vector<ListedEntry
             offset += entry->d_reclen;
             const char* name = entry->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-            if (const uint32_t* known = presentEntry(table, name)) {
+            const uint32_t* known = anyPresent ? presentEntry(table, name) : nullptr;
+            if (known) {
                 table.entries[*known].seenInScan = scan;
-                if (listing) listing->push_back(ListedEntry{*known, entry->d_type});
+                read.push_back(ListedEntry{*known, entry->d_type});
             } else {
                 newcomers.emplace_back(name);
-                newcomerTypes.push_back(entry->d_type);
-                if (listing) {
-                    newcomerSlots.push_back(listing->size());
-                    listing->push_back(ListedEntry{0, entry->d_type});
-                }
+                newcomerSlots.push_back(read.size());
+                read.push_back(ListedEntry{0, entry->d_type});
             }
         }
     }
-    for (uint32_t i = 0; i < table.entries.size(); ++i) {
-        if (table.entries[i].present && table.entries[i].seenInScan != scan) markGone(table, i);
+    if (anyPresent) {
+        for (uint32_t i = 0; i < table.entries.size(); ++i) {
+            if (table.entries[i].present && table.entries[i].seenInScan != scan) markGone(table, i);
+        }
     }
     std::vector<uint32_t> indices = addNewcomers(table, newcomers);
-    if (listing) {
-        for (size_t i = 0; i < indices.size(); ++i) (*listing)[newcomerSlots[i]].index = indices[i];
-    }
+    for (size_t i = 0; i < indices.size(); ++i) read[newcomerSlots[i]].index = indices[i];
     table.synced = true;
     table.syncedModified = folder.st_mtim;
+    table.syncedChanged = folder.st_ctim;
     table.syncedAt = startedAt;
+    table.lastListingValid = true;
+    if (listing) *listing = read;
     return NO_ERROR;
 }
 
@@ -338,6 +365,7 @@ NameLookup lookupName(int dirFd, std::string_view name, FolderTable** slot) {
 void noteAdded(int dirFd, const std::string& hostName, FolderTable** slot) {
     FolderTable* table = existingTable(dirFd, slot);
     if (!table || table->scanCount == 0) return;
+    table->lastListingValid = false;
     if (!presentEntry(*table, hostName)) {
         std::vector<std::string> names{hostName};
         addNewcomers(*table, names);
@@ -347,6 +375,7 @@ void noteAdded(int dirFd, const std::string& hostName, FolderTable** slot) {
 void noteRemoved(int dirFd, const std::string& hostName, FolderTable** slot) {
     FolderTable* table = existingTable(dirFd, slot);
     if (!table || table->scanCount == 0) return;
+    table->lastListingValid = false;
     if (const uint32_t* index = presentEntry(*table, hostName)) markGone(*table, *index);
 }
 
