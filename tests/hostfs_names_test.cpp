@@ -111,24 +111,27 @@ TEST_F(HostNames, AliasesKeepTheirEntriesWhileNamesComeAndGo) {
     USHORT deleted = 0;
     sizeByInfo("NOTES~1.MAR", &deleted);
     EXPECT_EQ(deleted, ERROR_FILE_NOT_FOUND);
-    makeSized("notes.markdown", 7);  // the same host name again is a new entry
+    // The same host name made again gets its name back.
+    makeSized("notes.markdown", 7);
     EXPECT_EQ(sortedListing(), (std::vector<std::string>{"MYDOCU~1", "MYDOCU~2", "NOTES.MAR",
-                                                         "NOTES~2.AAR", "NOTES~3.MAR"}));
+                                                         "NOTES~1.MAR", "NOTES~2.AAR"}));
+    EXPECT_EQ(sizeByInfo("NOTES~1.MAR"), 7u);
 
-    // A gone entry's alias fails, even once a new entry of the same host name
-    // exists; the new one gets a name of its own.
+    // A gone entry's alias fails until its host name is made again; no other
+    // entry ever takes it.
     std::filesystem::remove(root() + "/c/My Documents");
     sortedListing();
     USHORT rc = 0;
     sizeByInfo("MYDOCU~1", &rc);
     EXPECT_EQ(rc, ERROR_FILE_NOT_FOUND);
-    makeSized("My Documents", 6);
-    EXPECT_EQ(sortedListing(),
-              (std::vector<std::string>{"MYDOCU~2", "MYDOCU~3", "NOTES.MAR", "NOTES~2.AAR",
-                                        "NOTES~3.MAR"}));
+    makeSized("My Documentation", 8);
+    EXPECT_EQ(sortedListing(), (std::vector<std::string>{"MYDOCU~2", "MYDOCU~3", "NOTES.MAR",
+                                                         "NOTES~1.MAR", "NOTES~2.AAR"}));
     sizeByInfo("MYDOCU~1", &rc);
     EXPECT_EQ(rc, ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(sizeByInfo("MYDOCU~3"), 6u);
+    EXPECT_EQ(sizeByInfo("MYDOCU~3"), 8u);
+    makeSized("My Documents", 6);
+    EXPECT_EQ(sizeByInfo("MYDOCU~1"), 6u);
 }
 
 TEST_F(HostNames, ANameMadeWithoutASearchIsFoundByItsShortName) {

@@ -126,15 +126,17 @@ TEST_F(HostReread, AliasesKeepTheirEntriesAcrossRereads) {
         EXPECT_EQ(sizeByInfo("MYDOCU~1"), 1u);
         EXPECT_EQ(sizeByInfo("MYDOCU~2"), 2u);
     }
-    // A gone entry's alias stays gone, and a new entry of its host name gets a new one.
+    // A gone entry's alias fails; an entry made again under its host name gets
+    // its name back, and no other entry ever takes it.
     fs::remove(sub() + "/My Documents");
     EXPECT_EQ(listing("MYDOCU*"), (std::vector<std::string>{"MYDOCU~2"}));
-    makeFile("c/sub/My Documents", "333");
-    EXPECT_EQ(listing("MYDOCU*"), (std::vector<std::string>{"MYDOCU~2", "MYDOCU~3"}));
     USHORT rc = 0;
     sizeByInfo("MYDOCU~1", &rc);
     EXPECT_EQ(rc, ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(sizeByInfo("MYDOCU~3"), 3u);
+    makeFile("c/sub/My Documents", "333");
+    EXPECT_EQ(listing("MYDOCU*"), (std::vector<std::string>{"MYDOCU~1", "MYDOCU~2"}));
+    EXPECT_EQ(sizeByInfo("MYDOCU~1"), 3u);
+    EXPECT_EQ(sizeByInfo("MYDOCU~2"), 2u);
 }
 
 }  // namespace

@@ -148,8 +148,8 @@ TEST_F(NameSafety, ANameThatCouldMeanTwoEntriesIsRefusedByEveryCall) {
     }
 }
 
-// Fails: an entry made again under a name that this run has seen go gets an alias, so the name it was made with no longer reaches it.
-TEST_F(NameSafety, DISABLED_AnEntryMadeAgainIsReachedByTheNameItWasMadeWith) {
+// An entry made again under a name that this run has seen go is reached by that name again.
+TEST_F(NameSafety, AnEntryMadeAgainIsReachedByTheNameItWasMadeWith) {
     makeDir("c/sub");
     makeSized("a.txt", 1);
     ASSERT_EQ(DosMkDir("NEW", 0), NO_ERROR);

@@ -113,6 +113,9 @@ struct FolderTable {
     // found among the entries of its key.
     std::unordered_multimap<std::string_view, uint32_t, FoldedHash, FoldedEqual> byFolded;
     std::unordered_map<std::string, unsigned> nextNumber;  // per alias stem
+    // Entries that are gone, by exact host name: an entry made again under the
+    // same host name gets its old name back.
+    std::unordered_map<std::string_view, uint32_t> goneByHost;
 };
 
 // A name found in a folder.

@@ -94,6 +94,7 @@ void markGone(FolderTable& table, uint32_t index) {
     FolderEntry& entry = table.entries[index];
     if (!entry.present) return;
     entry.present = false;
+    table.goneByHost[entry.hostName] = index;
     auto range = table.byFolded.equal_range(entry.hostName);
     for (auto it = range.first; it != range.second; ++it) {
         if (it->second == index) {
@@ -133,6 +134,16 @@ std::vector<uint32_t> addNewcomers(FolderTable& table, std::vector<std::string>&
     table.byFolded.reserve(table.byFolded.size() + count);
     std::vector<size_t> needAlias;
     for (size_t i = 0; i < count; ++i) {
+        auto gone = table.goneByHost.find(names[i]);
+        if (gone != table.goneByHost.end()) {
+            indices[i] = gone->second;
+            FolderEntry& entry = table.entries[gone->second];
+            entry.present = true;
+            entry.seenInScan = table.scanCount;
+            table.byFolded.emplace(entry.hostName, gone->second);
+            table.goneByHost.erase(gone);
+            continue;
+        }
         bool own = oldForm[i] && newcomerFolds[folds[i]] == 1 && table.byFolded.count(names[i]) == 0 &&
                    table.byShort.count(folds[i]) == 0;
         if (own) {
@@ -274,7 +285,9 @@ USHORT scanFolder(int dirFd, FolderTable*& tablePointer, std::vector<ListedEntry
     timespec startedAt = now();
     // A descriptor of its own, so that the read starts at the folder's beginning.
     Fd reader(openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!reader.valid()) return errorFromErrno(errno);
+    // A folder removed by another program while we hold it has no entries left.
+    bool removed = !reader.valid() && errno == ENOENT && folder.st_nlink == 0;
+    if (!reader.valid() && !removed) return errorFromErrno(errno);
 
     FolderTable& table = tableOf(folder);
     tablePointer = &table;
@@ -289,8 +302,9 @@ USHORT scanFolder(int dirFd, FolderTable*& tablePointer, std::vector<ListedEntry
     bool anyPresent = !table.byFolded.empty();
 
     static thread_local std::vector<char> buffer(256 * 1024);
-    for (;;) {
+    while (!removed) {
         long got = syscall(SYS_getdents64, reader.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == ENOENT) break;  // removed: nothing is left in it
         if (got < 0) return errorFromErrno(errno);
         if (got == 0) break;
         for (long offset = 0; offset < got;) {
@@ -335,9 +349,10 @@ NameLookup lookupName(int dirFd, std::string_view name, FolderTable** slot) {
     FolderTable* table = slot ? *slot : nullptr;
     if (table) {
         result = findInTable(*table, folded);
-        if (result.error != ERROR_FILE_NOT_FOUND || table->byShort.count(folded)) return result;
+        if (result.error != ERROR_FILE_NOT_FOUND) return result;
     }
-    // A miss: read the folder again unless the table is known to match it.
+    // A miss: read the folder again unless the table is known to match it (a
+    // gone entry's name comes back when its host name is made again).
     struct stat folder;
     if (fstat(dirFd, &folder) != 0) {
         result.error = errorFromErrno(errno);
@@ -348,8 +363,6 @@ NameLookup lookupName(int dirFd, std::string_view name, FolderTable** slot) {
     if (table->scanCount > 0) {
         result = findInTable(*table, folded);
         if (result.error != ERROR_FILE_NOT_FOUND || tableIsFresh(*table, folder)) return result;
-        // A name given out and gone stays gone; only a name never seen may be new.
-        if (table->byShort.count(folded)) return result;
     }
     USHORT error = scanFolder(dirFd, table, nullptr);
     if (error) {
