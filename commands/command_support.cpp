@@ -80,3 +80,36 @@ bool descendFromLevel(unsigned depth) {
         reportFatal(OPEN_SEARCH_ERROR, state.lastReturnCode);
     return true;
 }
+
+// The stack of levels stands in for recursion, so the order of the actions and
+// of the messages is that of a recursive walk.
+void walkTree(const TreeWalkActions& actions) {
+    unsigned depth = 0;
+    if (openLevelSearch(walkLevels[0], ALL_NAMES, state.settings.listAttributes) != NO_ERROR)
+        reportFatal(OPEN_SEARCH_ERROR, state.lastReturnCode);
+    for (;;) {
+        const FILEFINDBUF& found = walkLevels[depth].found;
+        bool leaveLevel = false;
+        if ((found.attrFile & FILE_DIRECTORY) == 0 || found.fLink != 0) {
+            actions.onFile(found, actions.context);
+        } else if (found.achName[0] != '.') {
+            if (descendFromLevel(depth)) {
+                ++depth;
+                continue;
+            }
+            leaveLevel = true;
+        }
+        if (!leaveLevel && nextLevelEntry(walkLevels[depth]) == NO_ERROR) continue;
+
+        // This level is done: close it, go back up, let the caller act on the
+        // directory it left, then go on with the parent's next entry.
+        for (;;) {
+            closeLevelSearch(walkLevels[depth]);
+            if (depth == 0) return;
+            returnToParent();
+            if (actions.afterDirectory) actions.afterDirectory(walkLevels[depth].enteredName, actions.context);
+            --depth;
+            if (nextLevelEntry(walkLevels[depth]) == NO_ERROR) break;
+        }
+    }
+}

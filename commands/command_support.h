@@ -64,3 +64,19 @@ bool panelEntryIsLink(const char* name, FILESTATUS* status);
 // opened is reported and ends the program. Returns false, after reporting why,
 // when the directory cannot be entered.
 bool descendFromLevel(unsigned depth);
+
+// What a walk does with what it finds, with the caller's context.
+struct TreeWalkActions {
+    // A file, or a symbolic link (never entered).
+    void (*onFile)(const FILEFINDBUF& found, void* context);
+    // After the walk has come back from an emptied or counted directory; may be null.
+    void (*afterDirectory)(const char* name, void* context);
+    void* context;
+};
+
+// Walks everything below the current directory depth first, in the order the
+// searches deliver the entries; each level keeps its search open while the
+// levels below it run. A directory whose name begins with a full stop is
+// passed by; one that cannot be entered ends its parent's level there (the
+// rest of that directory stays as it is).
+void walkTree(const TreeWalkActions& actions);

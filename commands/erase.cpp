@@ -55,38 +55,13 @@ bool eraseEntry(const DirEntry* entry) {
 
 }  // namespace
 
-// Depth first, in the order the searches deliver the entries. Each level keeps
-// its search open while the levels below it run; the stack of levels stands in
-// for recursion, so the messages and their order are those of a recursive walk.
+// Deletes everything below the current directory: files (and links, as
+// links) as the walk finds them, each directory once the walk has emptied it.
 void removeTree() {
-    unsigned depth = 0;
-    if (openLevelSearch(walkLevels[0], ALL_NAMES, state.settings.listAttributes) != NO_ERROR)
-        reportFatal(OPEN_SEARCH_ERROR, state.lastReturnCode);
-    for (;;) {
-        const FILEFINDBUF& found = walkLevels[depth].found;
-        bool leaveLevel = false;
-        if ((found.attrFile & FILE_DIRECTORY) == 0 || found.fLink != 0) {
-            deleteFile(found.achName);  // a file, or a link deleted as a link
-        } else if (found.achName[0] != '.') {
-            if (descendFromLevel(depth)) {
-                ++depth;
-                continue;
-            }
-            leaveLevel = true;  // the rest of this directory stays
-        }
-        if (!leaveLevel && nextLevelEntry(walkLevels[depth]) == NO_ERROR) continue;
-
-        // This level is done: close it, go back up and remove what it emptied,
-        // then go on with the parent's next entry.
-        for (;;) {
-            closeLevelSearch(walkLevels[depth]);
-            if (depth == 0) return;
-            returnToParent();
-            removeDirectory(walkLevels[depth].enteredName);
-            --depth;
-            if (nextLevelEntry(walkLevels[depth]) == NO_ERROR) break;
-        }
-    }
+    TreeWalkActions actions{};
+    actions.onFile = [](const FILEFINDBUF& found, void*) { deleteFile(found.achName); };
+    actions.afterDirectory = [](const char* name, void*) { removeDirectory(name); };
+    walkTree(actions);
 }
 
 void eraseEntries() {

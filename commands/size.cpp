@@ -53,34 +53,15 @@ void showTotal(uint64_t total) {
 
 }  // namespace
 
-// Depth first over the stack of levels; each level keeps its search open while
-// the levels below it run.
+// Adds the allocated space of every file below the current directory; a link
+// counts its own allocation and is not entered.
 void sumTreeSize(uint64_t* total) {
-    unsigned depth = 0;
-    if (openLevelSearch(walkLevels[0], ALL_NAMES, state.settings.listAttributes) != NO_ERROR)
-        reportFatal(OPEN_SEARCH_ERROR, state.lastReturnCode);
-    for (;;) {
-        const FILEFINDBUF& found = walkLevels[depth].found;
-        bool leaveLevel = false;
-        if ((found.attrFile & FILE_DIRECTORY) == 0 || found.fLink != 0) {
-            *total += found.cbFileAlloc;
-        } else if (found.achName[0] != '.') {
-            if (descendFromLevel(depth)) {
-                ++depth;
-                continue;
-            }
-            leaveLevel = true;  // the rest of this directory stays uncounted
-        }
-        if (!leaveLevel && nextLevelEntry(walkLevels[depth]) == NO_ERROR) continue;
-
-        for (;;) {
-            closeLevelSearch(walkLevels[depth]);
-            if (depth == 0) return;
-            returnToParent();
-            --depth;
-            if (nextLevelEntry(walkLevels[depth]) == NO_ERROR) break;
-        }
-    }
+    TreeWalkActions actions{};
+    actions.onFile = [](const FILEFINDBUF& found, void* sum) {
+        *static_cast<uint64_t*>(sum) += found.cbFileAlloc;
+    };
+    actions.context = total;
+    walkTree(actions);
 }
 
 void showSize() {

@@ -212,14 +212,6 @@ USHORT copySpecial(const struct stat& source, int targetFolder, const std::strin
     return placeTemporary(targetFolder, temporary, targetName, NO_ERROR);
 }
 
-struct LinuxDirent {
-    ino64_t d_ino;
-    off64_t d_off;
-    unsigned short d_reclen;
-    unsigned char d_type;
-    char d_name[];
-};
-
 // Every name of a folder, read once.
 USHORT readFolder(int folder, std::vector<std::string>& names) {
     Fd reader(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -67,6 +67,15 @@ std::string aliasWithNumber(const AliasParts& parts, unsigned number);
 // The short names of one host folder. A name once given keeps meaning its
 // host entry for the rest of the run; entries that are gone keep their names
 // reserved, so that nothing a panel or a walk holds comes to mean another entry.
+// One record of a getdents64 read of a folder.
+struct LinuxDirent {
+    ino64_t d_ino;
+    off64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[];
+};
+
 struct FolderEntry {
     std::string hostName;
     std::string shortName;

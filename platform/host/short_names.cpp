@@ -168,14 +168,6 @@ FolderTable& tableOf(const struct stat& folder) {
     return *slot;
 }
 
-struct LinuxDirent {
-    ino64_t d_ino;
-    off64_t d_off;
-    unsigned short d_reclen;
-    unsigned char d_type;
-    char d_name[];
-};
-
 FolderTable* existingTable(int dirFd, FolderTable** slot) {
     if (slot && *slot) return *slot;
     struct stat folder;
