@@ -11,6 +11,7 @@
 #include "tests/menu_recorder.h"
 #include "tests/scoped_variable.h"
 #include "tests/support/fixture.h"
+#include "tests/two_panel_fixture.h"
 
 namespace {
 
@@ -142,23 +143,8 @@ TEST_F(FunctionKeyTable, SizeFindCopyMoveAndEraseNeedEntriesInTheActivePanel) {
 // ---------------------------------------------------------------------------
 // With the real panels
 
-class FunctionKeyTest : public KorvanelTest {
+class FunctionKeyTest : public TwoPanelTest {
 protected:
-    // Both panels list driveC()/<folder>, the left one active with its bar on row 3.
-    void showPanels(const std::string& leftFolder, const std::string& rightFolder) {
-        configureDrives("C=" + driveC(), driveC() + "/" + rightFolder);
-        drawScreenFrame();
-        queryCurrentPath();
-        activatePanel(RIGHT_PANEL);
-        loadPanel(RIGHT_PANEL);
-        activatePanel(LEFT_PANEL);
-        std::string left = "C:\\" + leftFolder;
-        state.lastReturnCode = DosChDir(left.c_str(), 0);
-        ASSERT_EQ(state.lastReturnCode, 0);
-        queryCurrentPath();
-        activatePanel(LEFT_PANEL);
-        loadPanel(LEFT_PANEL);
-    }
 };
 
 TEST_F(FunctionKeyTest, UpdateReadsOnlyTheActivePanelAgain) {

@@ -12,6 +12,7 @@
 #include "platform/host/hostfs.h"
 #include "tests/menu_recorder.h"
 #include "tests/support/fixture.h"
+#include "tests/two_panel_fixture.h"
 
 namespace {
 
@@ -24,23 +25,8 @@ unsigned pollAll() {
     return count;
 }
 
-class MouseTest : public KorvanelTest {
+class MouseTest : public TwoPanelTest {
 protected:
-    // Both panels list driveC()/<folder>, the left one active with its bar on row 3.
-    void showPanels(const std::string& leftFolder, const std::string& rightFolder) {
-        configureDrives("C=" + driveC(), driveC() + "/" + rightFolder);
-        drawScreenFrame();
-        queryCurrentPath();
-        activatePanel(RIGHT_PANEL);
-        loadPanel(RIGHT_PANEL);
-        activatePanel(LEFT_PANEL);
-        std::string left = "C:\\" + leftFolder;
-        state.lastReturnCode = DosChDir(left.c_str(), 0);
-        ASSERT_EQ(state.lastReturnCode, 0);
-        queryCurrentPath();
-        activatePanel(LEFT_PANEL);
-        loadPanel(LEFT_PANEL);
-    }
 
     // The left panel shows an empty root (drive C:, only the empty-directory
     // record, no parent entry); the right one drive D: with three files.
