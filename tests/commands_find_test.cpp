@@ -32,20 +32,6 @@ protected:
         showPanels("C:\\WORK", "C:\\WORK");
     }
 
-    // Types the pattern into the input box and runs Find with these answers.
-    std::vector<SeenBox> find(const std::string& pattern, std::vector<Answer> answers = {}) {
-        tb::pushText(pattern + "\r");
-        auto boxes = run(findFiles, std::move(answers));
-        EXPECT_EQ(tb::pendingKeys(), 0u);
-        return boxes;
-    }
-
-    static Names questions(const std::vector<SeenBox>& boxes) {
-        Names out;
-        for (const SeenBox& box : boxes)
-            if (box.second == CONTINUE) out.push_back(box.first);
-        return out;
-    }
 
     void expectBackInThePanel() {
         EXPECT_EQ(hostfsCurrentFolder(), root() + "/c/WORK");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/commands.h"
 #include "core/startup.h"
 #include "panels/display.h"
 #include "panels/entry.h"
@@ -129,6 +130,22 @@ protected:
             tb::resume();
         }
         return seen;
+    }
+
+    // Types the pattern into Find's input box and runs Find with these answers.
+    std::vector<SeenBox> find(const std::string& pattern, std::vector<Answer> answers = {}) {
+        tb::pushText(pattern + "\r");
+        auto boxes = run(findFiles, std::move(answers));
+        EXPECT_EQ(tb::pendingKeys(), 0u);
+        return boxes;
+    }
+
+    // The paths that Find asked about, in order.
+    static std::vector<std::string> questions(const std::vector<SeenBox>& boxes) {
+        std::vector<std::string> out;
+        for (const SeenBox& box : boxes)
+            if (box.second == "continue the search? Y / N") out.push_back(box.first);
+        return out;
     }
 
     static std::vector<std::string> firstLines(const std::vector<SeenBox>& boxes) {

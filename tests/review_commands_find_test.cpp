@@ -24,19 +24,6 @@ std::string foundText(unsigned count) { return "total number of file(s) found = 
 
 class FindReviewTest : public CommandsTest {
 protected:
-    std::vector<SeenBox> find(const std::string& pattern, std::vector<Answer> answers = {}) {
-        tb::pushText(pattern + "\r");
-        auto boxes = run(findFiles, std::move(answers));
-        EXPECT_EQ(tb::pendingKeys(), 0u);
-        return boxes;
-    }
-
-    static Names questions(const std::vector<SeenBox>& boxes) {
-        Names out;
-        for (const SeenBox& box : boxes)
-            if (box.second == CONTINUE) out.push_back(box.first);
-        return out;
-    }
 
     static long at(const Names& names, const std::string& name) {
         auto it = std::find(names.begin(), names.end(), name);
