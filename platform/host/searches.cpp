@@ -28,6 +28,25 @@ struct Search {
 
 std::vector<std::unique_ptr<Search>> searches;  // handle n is searches[n - 1]
 
+// A status is handed on for this long after it was taken; a call that comes
+// later looks at the entry again.
+constexpr long long DELIVERED_STATUS_LIFETIME_NS = 1'000'000;
+
+struct DeliveredStatus {
+    bool valid = false;
+    const FolderTable* table = nullptr;
+    uint32_t index = 0;
+    struct stat own {};
+    long long takenAt = 0;  // CLOCK_MONOTONIC nanoseconds
+};
+DeliveredStatus delivered;
+
+long long monotonicNow() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1'000'000'000 + t.tv_nsec;
+}
+
 bool wildcardMatch(const char* pattern, const char* name) {
     const char* starPattern = nullptr;
     const char* starName = nullptr;
@@ -143,6 +162,7 @@ FILEFINDBUF dotEntry(int fd, const char* name) {
 
 // Delivers the next matching entry of the search, or false at its end.
 bool deliverNext(Search& search, FILEFINDBUF& record) {
+    forgetDeliveredStatus();
     if (search.nextDot < search.dotEntries.size()) {
         record = search.dotEntries[search.nextDot++];
         return true;
@@ -165,6 +185,7 @@ bool deliverNext(Search& search, FILEFINDBUF& record) {
         record = FILEFINDBUF{};
         fillRecord(record, info);
         fillName(record, entry.shortName);
+        delivered = DeliveredStatus{true, search.table, listed.index, own, monotonicNow()};
         return true;
     }
     return false;
@@ -267,7 +288,20 @@ USHORT attributesOf(const std::string& hostName, const struct stat& kindStatus,
     return attributes;
 }
 
-void closeAllSearches() { searches.clear(); }
+void closeAllSearches() {
+    searches.clear();
+    forgetDeliveredStatus();
+}
+
+bool takeDeliveredStatus(const FolderTable* table, uint32_t index, struct stat& own) {
+    bool usable = delivered.valid && delivered.table == table && delivered.index == index &&
+                  monotonicNow() - delivered.takenAt <= DELIVERED_STATUS_LIFETIME_NS;
+    if (usable) own = delivered.own;
+    forgetDeliveredStatus();
+    return usable;
+}
+
+void forgetDeliveredStatus() { delivered.valid = false; }
 
 }  // namespace hostfs
 

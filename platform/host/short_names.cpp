@@ -379,7 +379,10 @@ void noteRemoved(int dirFd, const std::string& hostName, FolderTable** slot) {
     if (const uint32_t* index = presentEntry(*table, hostName)) markGone(*table, *index);
 }
 
-void forgetFolderTables() { tables.clear(); }
+void forgetFolderTables() {
+    forgetDeliveredStatus();  // it names a table
+    tables.clear();
+}
 
 std::string shortNameOf(int dirFd, const std::string& hostName) {
     FolderTable* table = existingTable(dirFd, nullptr);
