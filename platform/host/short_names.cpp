@@ -118,6 +118,8 @@ std::string nextAlias(FolderTable& table, const std::string& hostName) {
 // aliases then go by host-name order.
 std::vector<uint32_t> addNewcomers(FolderTable& table, std::vector<std::string>& names) {
     size_t count = names.size();
+    // In a table that has never held a name, no newcomer can clash with one.
+    bool firstNames = table.entries.empty();
     std::vector<uint32_t> indices(count);
     std::vector<std::string> folds(count);
     std::vector<bool> oldForm(count);
@@ -133,8 +135,9 @@ std::vector<uint32_t> addNewcomers(FolderTable& table, std::vector<std::string>&
     table.byFolded.reserve(table.byFolded.size() + count);
     std::vector<size_t> needAlias;
     for (size_t i = 0; i < count; ++i) {
-        bool own = oldForm[i] && newcomerFolds[folds[i]] == 1 && table.byFolded.count(names[i]) == 0 &&
-                   table.byShort.count(folds[i]) == 0;
+        bool own = oldForm[i] && newcomerFolds[folds[i]] == 1 &&
+                   (firstNames ||
+                    (table.byFolded.count(names[i]) == 0 && table.byShort.count(folds[i]) == 0));
         if (own) {
             indices[i] = addEntry(table, names[i], folds[i]);
         } else {
@@ -279,8 +282,11 @@ USHORT scanFolder(int dirFd, FolderTable*& tablePointer, std::vector<ListedEntry
     FolderTable& table = tableOf(folder);
     tablePointer = &table;
     uint64_t scan = ++table.scanCount;
-    std::vector<std::string> newcomers;
-    std::vector<size_t> newcomerSlots;  // positions in the listing
+    // Kept between reads so that their room is reused.
+    static thread_local std::vector<std::string> newcomers;
+    static thread_local std::vector<size_t> newcomerSlots;  // positions in the listing
+    newcomers.clear();
+    newcomerSlots.clear();
     std::vector<ListedEntry>& read = table.lastListing;
     table.lastListingValid = false;
     read.clear();
