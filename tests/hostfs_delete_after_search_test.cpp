@@ -2,6 +2,7 @@
 // changed the file after its delivery still decides the delete.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -26,16 +27,29 @@ protected:
             makeDir(folder + "/sub");
         }
     }
-    // A search that has just delivered the one entry pattern matches.
-    static void deliver(const char* pattern, const char* expected) {
+    void TearDown() override {
+        for (HDIR handle : open_) DosFindClose(handle);
+        KorvanelTest::TearDown();
+    }
+    // A search that has just delivered the one entry pattern matches, as a
+    // walk's search does; it stays open until closeSearch or the test's end.
+    HDIR deliver(const char* pattern, const char* expected) {
         HDIR handle = HDIR_CREATE;
         FILEFINDBUF record{};
         USHORT count = 1;
-        ASSERT_EQ(DosFindFirst(pattern, &handle, 0x37, &record, sizeof record, &count, 0), NO_ERROR);
+        EXPECT_EQ(DosFindFirst(pattern, &handle, 0x37, &record, sizeof record, &count, 0), NO_ERROR);
         EXPECT_STREQ(record.achName, expected);
-        ASSERT_EQ(DosFindClose(handle), NO_ERROR);
+        open_.push_back(handle);
+        return handle;
+    }
+    void closeSearch(HDIR handle) {
+        EXPECT_EQ(DosFindClose(handle), NO_ERROR);
+        open_.erase(std::find(open_.begin(), open_.end(), handle));
     }
     void lock(const std::string& path) { ASSERT_EQ(chmod((driveC() + "/" + path).c_str(), 0444), 0); }
+
+private:
+    std::vector<HDIR> open_;
 };
 
 TEST_F(HostDeleteAfterSearch, TheDeliveredFileIsDeletedOrRefusedByItsOwnState) {
@@ -56,15 +70,17 @@ TEST_F(HostDeleteAfterSearch, AFileMadeReadOnlySinceItsDeliveryIsRefused) {
         const char* between;
         std::function<void()> happen;
     };
+    HDIR delivering = 0;
     const Case cases[] = {
-        {"another entry delivered", [] { deliver("B.TXT", "B.TXT"); }},
-        {"the same name delivered in another folder", [] { deliver("SUB\\A.TXT", "A.TXT"); }},
+        {"another entry delivered", [this] { deliver("B.TXT", "B.TXT"); }},
+        {"the same name delivered in another folder", [this] { deliver("SUB\\A.TXT", "A.TXT"); }},
         {"a while passed", [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }},
+        {"its search closed", [this, &delivering] { closeSearch(delivering); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.between);
         makeFile("c/a.txt", "a");
-        deliver("A.TXT", "A.TXT");
+        delivering = deliver("A.TXT", "A.TXT");
         c.happen();
         lock("a.txt");
         EXPECT_EQ(DosDelete("A.TXT", 0), ERROR_ACCESS_DENIED);

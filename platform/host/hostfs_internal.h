@@ -211,9 +211,10 @@ void closeAllSearches();
 
 // The status that the last delivery of a search took of its entry, handed to
 // a call on that same entry that follows at once (Erase deletes each file
-// right after its search delivered it). Given only when the entry is the
-// folder table's entry index, the status is at most a moment old, and this
-// program has changed nothing since; it is given once.
+// right after its search delivered it, with the search still open). Given
+// only when the entry is the folder table's entry index, its search is still
+// open, the status is at most a moment old, and this program has changed
+// nothing since; it is given once.
 bool takeDeliveredStatus(const FolderTable* table, uint32_t index, struct stat& own);
 // Every call that changes entries forgets that status first.
 void forgetDeliveredStatus();

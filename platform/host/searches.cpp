@@ -28,12 +28,13 @@ struct Search {
 
 std::vector<std::unique_ptr<Search>> searches;  // handle n is searches[n - 1]
 
-// A status is handed on for this long after it was taken; a call that comes
-// later looks at the entry again.
+// A status is handed on for this long after it was taken, and only while its
+// search is open; a call that comes later looks at the entry again.
 constexpr long long DELIVERED_STATUS_LIFETIME_NS = 1'000'000;
 
 struct DeliveredStatus {
     bool valid = false;
+    const Search* search = nullptr;
     const FolderTable* table = nullptr;
     uint32_t index = 0;
     struct stat own {};
@@ -185,7 +186,7 @@ bool deliverNext(Search& search, FILEFINDBUF& record) {
         record = FILEFINDBUF{};
         fillRecord(record, info);
         fillName(record, entry.shortName);
-        delivered = DeliveredStatus{true, search.table, listed.index, own, monotonicNow()};
+        delivered = DeliveredStatus{true, &search, search.table, listed.index, own, monotonicNow()};
         return true;
     }
     return false;
@@ -335,7 +336,10 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
     FILEFINDBUF record{};
     if (!deliverNext(*search, record)) return ERROR_NO_MORE_FILES;
     error = storeSearch(std::move(search), phdir);
-    if (error) return error;
+    if (error) {
+        forgetDeliveredStatus();  // its search is gone
+        return error;
+    }
     *pffb = record;
     if (pcSearch) *pcSearch = 1;
     return NO_ERROR;
@@ -358,6 +362,7 @@ USHORT DosFindNext(HDIR hdir, FILEFINDBUF* pffb, USHORT cbBuf, USHORT* pcSearch)
 USHORT DosFindClose(HDIR hdir) {
     if (USHORT f = platformFault("DosFindClose")) return f;
     if (!searchOf(hdir)) return ERROR_INVALID_HANDLE;
+    if (delivered.search == searches[hdir - 1].get()) forgetDeliveredStatus();
     searches[hdir - 1].reset();
     while (!searches.empty() && !searches.back()) searches.pop_back();
     return NO_ERROR;
