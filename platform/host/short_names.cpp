@@ -18,6 +18,10 @@ namespace {
 // the clock's granularity; a table read this long after the last change is
 // known to see every later change as a new time.
 constexpr long long CLOCK_GRANULARITY_NS = 50'000'000;
+// File systems that keep whole seconds only (FAT keeps even ones) show times
+// without a fraction; their folders must be older than that before a read
+// can count as seeing every later change.
+constexpr long long WHOLE_SECONDS_GRANULARITY_NS = 2'000'000'000;
 
 struct TableKey {
     dev_t device;
@@ -67,9 +71,11 @@ bool sameTime(const timespec& a, const timespec& b) {
 // cannot.
 bool tableIsFresh(const FolderTable& table, const struct stat& folder) {
     long long latest = std::max(nanoseconds(folder.st_mtim), nanoseconds(folder.st_ctim));
+    bool wholeSeconds = folder.st_mtim.tv_nsec == 0 && folder.st_ctim.tv_nsec == 0;
+    long long granularity = wholeSeconds ? WHOLE_SECONDS_GRANULARITY_NS : CLOCK_GRANULARITY_NS;
     return table.synced && sameTime(folder.st_mtim, table.syncedModified) &&
            sameTime(folder.st_ctim, table.syncedChanged) &&
-           nanoseconds(table.syncedAt) - latest >= CLOCK_GRANULARITY_NS;
+           nanoseconds(table.syncedAt) - latest >= granularity;
 }
 
 uint32_t addEntry(FolderTable& table, std::string hostName, std::string shortName) {
