@@ -320,6 +320,7 @@ using namespace hostfs;
 
 USHORT DosCopy(const CHAR* pszSrc, const CHAR* pszDst, USHORT usOpt, ULONG) {
     if (USHORT f = platformFault("DosCopy")) return f;
+    forgetDeliveredStatus();
     ResolvedPath source = resolveParent(pszSrc);
     if (source.error) return source.error;
     ResolvedPath target = resolveParent(pszDst);

@@ -53,15 +53,17 @@ int renameNoReplace(int fromFolder, const char* from, int toFolder, const char* 
 
 }  // namespace
 
-FoundEntry findEntry(const ResolvedPath& path) {
+FoundEntry findEntry(const ResolvedPath& path, bool justDelivered) {
     FoundEntry found;
-    NameLookup lookup = lookupName(folderFd(path), path.lastName, folderTableSlot(path));
+    FolderTable** table = folderTableSlot(path);
+    NameLookup lookup = lookupName(folderFd(path), path.lastName, table);
     if (lookup.error) {
         found.error = lookup.error;
         return found;
     }
     found.hostName = lookup.hostName;
     found.shortName = lookup.shortName;
+    if (justDelivered && takeDeliveredStatus(*table, lookup.index, found.own)) return found;
     if (fstatat(folderFd(path), found.hostName.c_str(), &found.own, AT_SYMLINK_NOFOLLOW) != 0) {
         found.error = errorFromErrno(errno);
     }
@@ -91,6 +93,7 @@ using namespace hostfs;
 
 USHORT DosMkDir(const CHAR* pszDirName, ULONG) {
     if (USHORT f = platformFault("DosMkDir")) return f;
+    forgetDeliveredStatus();
     ResolvedPath path = resolveParent(pszDirName);
     if (path.error) return path.error;
     if (path.lastName.empty()) return ERROR_ACCESS_DENIED;  // a folder that exists
@@ -106,6 +109,7 @@ USHORT DosMkDir(const CHAR* pszDirName, ULONG) {
 
 USHORT DosRmDir(const CHAR* pszDirName, ULONG) {
     if (USHORT f = platformFault("DosRmDir")) return f;
+    forgetDeliveredStatus();
     ResolvedPath path = resolveParent(pszDirName);
     if (path.error) return path.error;
     if (path.lastName.empty()) {
@@ -126,9 +130,16 @@ USHORT DosRmDir(const CHAR* pszDirName, ULONG) {
 USHORT DosDelete(const CHAR* pszFileName, ULONG) {
     if (USHORT f = platformFault("DosDelete")) return f;
     ResolvedPath path = resolveParent(pszFileName);
-    if (path.error) return path.error;
-    if (path.lastName.empty()) return ERROR_ACCESS_DENIED;
-    FoundEntry entry = findEntry(path);
+    if (path.error) {
+        forgetDeliveredStatus();
+        return path.error;
+    }
+    if (path.lastName.empty()) {
+        forgetDeliveredStatus();
+        return ERROR_ACCESS_DENIED;
+    }
+    // The file the search delivered a moment ago needs no second look.
+    FoundEntry entry = findEntry(path, true);
     if (entry.error) return entry.error;
     // A link goes itself, whatever it points to; a directory needs RmDir.
     bool link = S_ISLNK(entry.own.st_mode);
@@ -142,6 +153,7 @@ USHORT DosDelete(const CHAR* pszFileName, ULONG) {
 
 USHORT DosMove(const CHAR* pszOldName, const CHAR* pszNewName, ULONG) {
     if (USHORT f = platformFault("DosMove")) return f;
+    forgetDeliveredStatus();
     ResolvedPath source = resolveParent(pszOldName);
     if (source.error) return source.error;
     ResolvedPath target = resolveParent(pszNewName);

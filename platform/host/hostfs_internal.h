@@ -221,6 +221,16 @@ bool isReadOnly(const struct stat& status);
 // Closes every search (a new drive table).
 void closeAllSearches();
 
+// The status that the last delivery of a search took of its entry, handed to
+// a call on that same entry that follows at once (Erase deletes each file
+// right after its search delivered it, with the search still open). Given
+// only when the entry is the folder table's entry index, its search is still
+// open, the status is at most a moment old, and this program has changed
+// nothing since; it is given once.
+bool takeDeliveredStatus(const FolderTable* table, uint32_t index, struct stat& own);
+// Every call that changes entries forgets that status first.
+void forgetDeliveredStatus();
+
 // ---------------------------------------------------------------------------
 // File operations (file_operations.cpp, file_copy.cpp)
 
@@ -231,7 +241,9 @@ struct FoundEntry {
     std::string shortName;
     struct stat own {};  // the entry itself, never a link's target
 };
-FoundEntry findEntry(const ResolvedPath& path);
+// With justDelivered, the status the search delivery took a moment ago
+// stands in for a new one (see takeDeliveredStatus).
+FoundEntry findEntry(const ResolvedPath& path, bool justDelivered = false);
 
 // The host name a Copy or Move target gets: the source's host name when the
 // target's last name is the source's short name, else the entry that name

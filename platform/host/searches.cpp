@@ -28,6 +28,26 @@ struct Search {
 
 std::vector<std::unique_ptr<Search>> searches;  // handle n is searches[n - 1]
 
+// A status is handed on for this long after it was taken, and only while its
+// search is open; a call that comes later looks at the entry again.
+constexpr long long DELIVERED_STATUS_LIFETIME_NS = 1'000'000;
+
+struct DeliveredStatus {
+    bool valid = false;
+    const Search* search = nullptr;
+    const FolderTable* table = nullptr;
+    uint32_t index = 0;
+    struct stat own {};
+    long long takenAt = 0;  // CLOCK_MONOTONIC nanoseconds
+};
+DeliveredStatus delivered;
+
+long long monotonicNow() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1'000'000'000 + t.tv_nsec;
+}
+
 bool wildcardMatch(const char* pattern, const char* name) {
     const char* starPattern = nullptr;
     const char* starName = nullptr;
@@ -143,6 +163,7 @@ FILEFINDBUF dotEntry(int fd, const char* name) {
 
 // Delivers the next matching entry of the search, or false at its end.
 bool deliverNext(Search& search, FILEFINDBUF& record) {
+    forgetDeliveredStatus();
     if (search.nextDot < search.dotEntries.size()) {
         record = search.dotEntries[search.nextDot++];
         return true;
@@ -165,6 +186,7 @@ bool deliverNext(Search& search, FILEFINDBUF& record) {
         record = FILEFINDBUF{};
         fillRecord(record, info);
         fillName(record, entry.shortName);
+        delivered = DeliveredStatus{true, &search, search.table, listed.index, own, monotonicNow()};
         return true;
     }
     return false;
@@ -267,7 +289,20 @@ USHORT attributesOf(const std::string& hostName, const struct stat& kindStatus,
     return attributes;
 }
 
-void closeAllSearches() { searches.clear(); }
+void closeAllSearches() {
+    searches.clear();
+    forgetDeliveredStatus();
+}
+
+bool takeDeliveredStatus(const FolderTable* table, uint32_t index, struct stat& own) {
+    bool usable = delivered.valid && delivered.table == table && delivered.index == index &&
+                  monotonicNow() - delivered.takenAt <= DELIVERED_STATUS_LIFETIME_NS;
+    if (usable) own = delivered.own;
+    forgetDeliveredStatus();
+    return usable;
+}
+
+void forgetDeliveredStatus() { delivered.valid = false; }
 
 }  // namespace hostfs
 
@@ -301,7 +336,10 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
     FILEFINDBUF record{};
     if (!deliverNext(*search, record)) return ERROR_NO_MORE_FILES;
     error = storeSearch(std::move(search), phdir);
-    if (error) return error;
+    if (error) {
+        forgetDeliveredStatus();  // its search is gone
+        return error;
+    }
     *pffb = record;
     if (pcSearch) *pcSearch = 1;
     return NO_ERROR;
@@ -324,6 +362,7 @@ USHORT DosFindNext(HDIR hdir, FILEFINDBUF* pffb, USHORT cbBuf, USHORT* pcSearch)
 USHORT DosFindClose(HDIR hdir) {
     if (USHORT f = platformFault("DosFindClose")) return f;
     if (!searchOf(hdir)) return ERROR_INVALID_HANDLE;
+    if (delivered.search == searches[hdir - 1].get()) forgetDeliveredStatus();
     searches[hdir - 1].reset();
     while (!searches.empty() && !searches.back()) searches.pop_back();
     return NO_ERROR;

@@ -18,6 +18,10 @@ namespace {
 // the clock's granularity; a table read this long after the last change is
 // known to see every later change as a new time.
 constexpr long long CLOCK_GRANULARITY_NS = 50'000'000;
+// File systems that keep whole seconds only (FAT keeps even ones) show times
+// without a fraction; their folders must be older than that before a read
+// can count as seeing every later change.
+constexpr long long WHOLE_SECONDS_GRANULARITY_NS = 2'000'000'000;
 
 struct TableKey {
     dev_t device;
@@ -67,9 +71,11 @@ bool sameTime(const timespec& a, const timespec& b) {
 // cannot.
 bool tableIsFresh(const FolderTable& table, const struct stat& folder) {
     long long latest = std::max(nanoseconds(folder.st_mtim), nanoseconds(folder.st_ctim));
+    bool wholeSeconds = folder.st_mtim.tv_nsec == 0 && folder.st_ctim.tv_nsec == 0;
+    long long granularity = wholeSeconds ? WHOLE_SECONDS_GRANULARITY_NS : CLOCK_GRANULARITY_NS;
     return table.synced && sameTime(folder.st_mtim, table.syncedModified) &&
            sameTime(folder.st_ctim, table.syncedChanged) &&
-           nanoseconds(table.syncedAt) - latest >= CLOCK_GRANULARITY_NS;
+           nanoseconds(table.syncedAt) - latest >= granularity;
 }
 
 uint32_t addEntry(FolderTable& table, std::string hostName, std::string shortName) {
@@ -119,6 +125,8 @@ std::string nextAlias(FolderTable& table, const std::string& hostName) {
 // aliases then go by host-name order.
 std::vector<uint32_t> addNewcomers(FolderTable& table, std::vector<std::string>& names) {
     size_t count = names.size();
+    // In a table that has never held a name, no newcomer can clash with one.
+    bool firstNames = table.entries.empty();
     std::vector<uint32_t> indices(count);
     std::vector<std::string> folds(count);
     std::vector<bool> oldForm(count);
@@ -144,8 +152,9 @@ std::vector<uint32_t> addNewcomers(FolderTable& table, std::vector<std::string>&
             table.goneByHost.erase(gone);
             continue;
         }
-        bool own = oldForm[i] && newcomerFolds[folds[i]] == 1 && table.byFolded.count(names[i]) == 0 &&
-                   table.byShort.count(folds[i]) == 0;
+        bool own = oldForm[i] && newcomerFolds[folds[i]] == 1 &&
+                   (firstNames ||
+                    (table.byFolded.count(names[i]) == 0 && table.byShort.count(folds[i]) == 0));
         if (own) {
             indices[i] = addEntry(table, names[i], folds[i]);
         } else {
@@ -284,8 +293,11 @@ USHORT scanFolder(int dirFd, FolderTable*& tablePointer, std::vector<ListedEntry
     FolderTable& table = tableOf(folder);
     tablePointer = &table;
     uint64_t scan = ++table.scanCount;
-    std::vector<std::string> newcomers;
-    std::vector<size_t> newcomerSlots;  // positions in the listing
+    // Kept between reads so that their room is reused.
+    static thread_local std::vector<std::string> newcomers;
+    static thread_local std::vector<size_t> newcomerSlots;  // positions in the listing
+    newcomers.clear();
+    newcomerSlots.clear();
     std::vector<ListedEntry>& read = table.lastListing;
     table.lastListingValid = false;
     read.clear();
@@ -384,7 +396,10 @@ void noteRemoved(int dirFd, const std::string& hostName, FolderTable** slot) {
     if (const uint32_t* index = presentEntry(*table, hostName)) markGone(*table, *index);
 }
 
-void forgetFolderTables() { tables.clear(); }
+void forgetFolderTables() {
+    forgetDeliveredStatus();  // it names a table
+    tables.clear();
+}
 
 std::string shortNameOf(int dirFd, const std::string& hostName) {
     FolderTable* table = existingTable(dirFd, nullptr);
