@@ -8,6 +8,7 @@
 
 #include "commands/command_support.h"
 #include "commands/commands.h"
+#include "core/text.h"
 #include "dialogs/boxes.h"
 #include "dialogs/report.h"
 #include "panels/cursor.h"
@@ -153,8 +154,7 @@ void findFiles() {
     uint16_t count = 0;
     char pattern[PATTERN_LENGTH + 1];
     inputLine(inputPrompt, pattern, PATTERN_LENGTH);
-    for (char* c = pattern; *c != '\0'; ++c)
-        if (*c >= 'a' && *c <= 'z') *c = char(*c - ('a' - 'A'));
+    raiseLetters(pattern);
 
     showWaitBox(waitFirstLine, waitSecondLine);
     state.lastReturnCode = DosChDir("\\", 0);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/state.h"
+#include "core/text.h"
 #include "dialogs/boxes.h"
 #include "launch/sessions.h"
 
@@ -51,22 +52,8 @@ uint8_t* colourSlot(unsigned index) {
     return slots[index];
 }
 
-bool isGraphic(char c) {
-    unsigned char u = static_cast<unsigned char>(c);
-    return u >= 0x21 && u <= 0x7E;
-}
-
 // The line ends after its last graphic character; this also removes the line end.
-void trimTrailingNonGraphic(char* line) {
-    size_t length = std::strlen(line);
-    while (length > 0 && !isGraphic(line[length - 1])) --length;
-    line[length] = '\0';
-}
-
-void lowerCase(char* line) {
-    for (char* p = line; *p; ++p)
-        if (*p >= 'A' && *p <= 'Z') *p = char(*p - 'A' + 'a');
-}
+void trimTrailingNonGraphic(char* line) { line[graphicLength(line, std::strlen(line))] = '\0'; }
 
 bool beginsWithOff(const char* value) { return std::strncmp(value, "off", 3) == 0; }
 
@@ -115,7 +102,7 @@ void applySetting(const SettingKey& key, const char* value) {
 void processLine(char* line) {
     if (std::strlen(line) <= COLON_INDEX || line[COLON_INDEX] != ':') return;
     trimTrailingNonGraphic(line);
-    lowerCase(line);
+    lowerLetters(line, std::strlen(line));
     size_t length = std::strlen(line);
     const char* value = length > VALUE_INDEX ? line + VALUE_INDEX : "";
     for (const SettingKey& key : SETTING_KEYS) {

@@ -1,5 +1,6 @@
 // The question box: two lines, answered by a key or a button-1 click.
 #include "core/state.h"
+#include "core/text.h"
 #include "dialogs/box_frame.h"
 #include "dialogs/boxes.h"
 
@@ -7,9 +8,7 @@ namespace {
 
 // The typed character with 'a' to 'z' raised; everything else as it came.
 signed char typedAnswer() {
-    UCHAR c = state.keyInfo.chChar;
-    if (c >= 'a' && c <= 'z') c = UCHAR(c - ('a' - 'A'));
-    return static_cast<signed char>(c);
+    return static_cast<signed char>(raisedLetter(CHAR(state.keyInfo.chChar)));
 }
 
 // The character on the clicked cell, wherever it is, as it stands on screen.

@@ -7,6 +7,7 @@
 
 #include "core/startup.h"
 #include "core/state.h"
+#include "core/text.h"
 #include "dialogs/report.h"
 #include "input/keyboard.h"
 #include "launch/sessions.h"
@@ -27,8 +28,6 @@ uint16_t textAreaWidth() {
 }
 
 void setTextCursor(uint16_t column) { VioSetCurPos(COMMAND_ROW, column, 0); }
-
-bool isGraphic(char c) { return UCHAR(c) >= 0x21 && UCHAR(c) <= 0x7E; }
 
 // Copies at most capacity - 1 characters of text and the terminator.
 void copyBounded(char* out, size_t capacity, const char* text) {
@@ -62,24 +61,6 @@ void storeInHistory(const char* text) {
     copyBounded(history.historySlots[history.historyIndex], sizeof history.historySlots[0], text);
 }
 
-// Reads the whole text area back into commandText, without the trailing
-// characters that are not graphic.
-void readCommandText() {
-    uint16_t width = textAreaWidth();
-    // commandText keeps room for its terminator; the prompt is never empty, so
-    // the area is at most 79 characters.
-    if (width > sizeof line().commandText - 1) width = sizeof line().commandText - 1;
-    line().commandReadLength = width;
-    VioReadCharStr(line().commandText, &line().commandReadLength, COMMAND_ROW, promptLength(), 0);
-    uint16_t length = line().commandReadLength <= width ? line().commandReadLength : width;
-    while (length > 0 && !isGraphic(line().commandText[length - 1])) --length;
-    line().commandText[length] = '\0';
-}
-
-void upperCase(char* text) {
-    for (; *text; ++text)
-        if (*text >= 'a' && *text <= 'z') *text = char(*text - 'a' + 'A');
-}
 
 bool endsWord(char c) { return c == '\0' || c == ' '; }
 
@@ -102,7 +83,7 @@ void runInShell(const char* text) {
 void interpretCommandLine(const char* text) {
     char upper[sizeof line().commandText];
     copyBounded(upper, sizeof upper, text);
-    upperCase(upper);
+    raiseLetters(upper);
 
     if (upper[0] != '\0' && upper[1] == ':' && endsWord(upper[2])) {
         changeDrive(uint16_t(UCHAR(upper[0]) - 64));

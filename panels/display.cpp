@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/text.h"
 #include "dialogs/report.h"
 #include "panels/entry.h"
 #include "panels/entry_line.h"
@@ -83,28 +84,12 @@ void writeHeadings() {
                       state.colours.titleColour);
 }
 
-bool isPrintable(char c) { return UCHAR(c) >= 0x21 && UCHAR(c) <= 0x7E; }
-
-// Reads the text typed after the prompt on the command row into commandText,
-// without its trailing blanks and other unprintable characters.
-void readTypedText() {
-    CommandLine& line = state.commandLine;
-    unsigned promptLength = unsigned(std::strlen(line.commandPrompt));
-    unsigned readable = SCREEN_COLUMNS > promptLength ? SCREEN_COLUMNS - promptLength : 0;
-    // commandText keeps room for its terminator.
-    if (readable > sizeof line.commandText - 1) readable = sizeof line.commandText - 1;
-    line.commandReadLength = USHORT(readable);
-    VioReadCharStr(line.commandText, &line.commandReadLength, COMMAND_ROW, USHORT(promptLength), 0);
-    unsigned length = line.commandReadLength <= readable ? line.commandReadLength : readable;
-    while (length > 0 && !isPrintable(line.commandText[length - 1])) --length;
-    line.commandText[length] = '\0';
-}
 
 // Rewrites the command row: the prompt of panel side and the typed text after
 // it, with the text cursor right after the text.
 void rewriteCommandLine(PanelSide side) {
     CommandLine& line = state.commandLine;
-    readTypedText();
+    readCommandText();
     VioWrtNChar(" ", SCREEN_COLUMNS, COMMAND_ROW, 0, 0);
     // A path longer than the prompt can hold is cut, the closing bracket kept.
     std::snprintf(line.commandPrompt, sizeof line.commandPrompt, "[%.*s]",
@@ -140,6 +125,21 @@ void writeList(PanelSide side) {
 }
 
 }  // namespace
+
+// Reads the text typed after the prompt on the command row into commandText,
+// without its trailing blanks and other characters that are not graphic.
+void readCommandText() {
+    CommandLine& line = state.commandLine;
+    unsigned promptLength = unsigned(std::strlen(line.commandPrompt));
+    unsigned readable = SCREEN_COLUMNS > promptLength ? SCREEN_COLUMNS - promptLength : 0;
+    // commandText keeps room for its terminator.
+    if (readable > sizeof line.commandText - 1) readable = sizeof line.commandText - 1;
+    line.commandReadLength = USHORT(readable);
+    VioReadCharStr(line.commandText, &line.commandReadLength, COMMAND_ROW, USHORT(promptLength), 0);
+    unsigned length = line.commandReadLength <= readable ? line.commandReadLength : readable;
+    line.commandText[graphicLength(line.commandText, length)] = '\0';
+}
+
 
 void formatPanelFooter(const Panel& panel, char* footer, size_t capacity) {
     static const char* const UNITS[] = {"bytes", "Kbytes", "Mbytes", "Gbytes", "Tbytes",

@@ -7,6 +7,9 @@
 #include "core/state.h"
 
 void drawScreenFrame();
+// Reads the text typed after the prompt on row 24 back into commandText,
+// without its trailing characters that are not graphic.
+void readCommandText();
 // Stores the current drive and directory as the active panel's path (and the
 // other panel's while that is still empty).
 void queryCurrentPath();

@@ -4,16 +4,12 @@
 
 #include <cstring>
 
+#include "core/text.h"
+
 namespace {
 
-bool isPrintable(char c) { return UCHAR(c) >= 0x21 && UCHAR(c) <= 0x7E; }
-
 // The number of characters of field up to its last printable one.
-unsigned trimmedLength(const char* field, unsigned width) {
-    unsigned length = width;
-    while (length > 0 && !isPrintable(field[length - 1])) --length;
-    return length;
-}
+unsigned trimmedLength(const char* field, unsigned width) { return unsigned(graphicLength(field, width)); }
 
 // Reads an unsigned number of at most two digits at text[*at], then skips the
 // separator when it follows. Missing digits read as 0.

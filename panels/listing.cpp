@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/text.h"
 #include "dialogs/boxes.h"
 #include "dialogs/report.h"
 #include "panels/entry.h"
@@ -81,12 +82,7 @@ void formatRecord(DirEntry* entry, const FILEFINDBUF& found, bool parent) {
 
 // Lower-cases the kind marker, the name and the extension of a file record.
 // Only these positions can hold letters, except a size unit, which keeps its capital.
-void lowerCaseKey(DirEntry* entry) {
-    for (unsigned i = 0; i < ENTRY_KEY_LENGTH; ++i) {
-        char& c = entry->text[i];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    }
-}
+void lowerCaseKey(DirEntry* entry) { lowerLetters(entry->text, ENTRY_KEY_LENGTH); }
 
 // Formats and completes the record of one found entry; its allocated space
 // goes into the total.

@@ -1,0 +1,22 @@
+#include "core/text.h"
+
+bool isGraphicCharacter(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return u >= 0x21 && u <= 0x7E;
+}
+
+size_t graphicLength(const char* text, size_t length) {
+    while (length > 0 && !isGraphicCharacter(text[length - 1])) --length;
+    return length;
+}
+
+char raisedLetter(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+void raiseLetters(char* text) {
+    for (; *text; ++text) *text = raisedLetter(*text);
+}
+
+void lowerLetters(char* text, size_t length) {
+    for (size_t i = 0; i < length; ++i)
+        if (text[i] >= 'A' && text[i] <= 'Z') text[i] = char(text[i] - 'A' + 'a');
+}
