@@ -26,20 +26,9 @@ bool onEntryRow(USHORT row, USHORT col) {
 }
 
 // The bar follows the pointer, and the pointer's panel becomes the active one.
-void moveBarToPointer(USHORT row, USHORT col) {
-    drawCursorNormal();
-    drawCursorHighlighted(row, col);
-    if (state.cursorColumn >= 40 && col < 40)
-        activatePanel(LEFT_PANEL);
-    else if (state.cursorColumn < 40 && col >= 40)
-        activatePanel(RIGHT_PANEL);
-    state.cursorRow = row;
-    state.cursorColumn = col;
-}
-
 void hover() {
     if (onEntryRow(state.mouseEvent.row, state.mouseEvent.col))
-        moveBarToPointer(state.mouseEvent.row, state.mouseEvent.col);
+        moveCursorBarTo(state.mouseEvent.row, state.mouseEvent.col);
 }
 
 // While button 1 is held on a frame line the active list scrolls, one line a

@@ -6,6 +6,7 @@
 #include "core/state.h"
 #include "dialogs/report.h"
 #include "launch/sessions.h"
+#include "panels/cursor.h"
 #include "panels/display.h"
 #include "panels/entry.h"
 
@@ -42,11 +43,7 @@ const char* interpreterFor(const DirEntry& entry) {
 // name would then be looked up in another directory, perhaps another entry.
 bool activateClickedPanel(PanelSide side, uint16_t row, uint16_t column) {
     if (side == state.activeSide) return true;
-    drawCursorNormal();
-    drawCursorHighlighted(row, column);
-    activatePanel(side);
-    state.cursorRow = row;
-    state.cursorColumn = column;
+    moveCursorBarTo(row, column);
     state.lastReturnCode = DosChDir(state.panels[side].path, 0);
     return state.lastReturnCode == NO_ERROR;
 }

@@ -120,3 +120,14 @@ void untagParentEntries() {
 }
 
 uint16_t activeEntryCount() { return activePanel().entryCount; }
+
+void moveCursorBarTo(uint16_t row, uint16_t column) {
+    drawCursorNormal();
+    drawCursorHighlighted(row, column);
+    if (state.cursorColumn >= 40 && column < 40)
+        activatePanel(LEFT_PANEL);
+    else if (state.cursorColumn < 40 && column >= 40)
+        activatePanel(RIGHT_PANEL);
+    state.cursorRow = row;
+    state.cursorColumn = column;
+}

@@ -6,6 +6,10 @@
 #include "core/state.h"
 
 void moveCursorDown();
+// Moves the bar onto list row row of the panel of column, making that panel
+// the active one when it is not: the bar leaves its old place, is drawn at the
+// new one, the panel is activated, and the cursor fields follow.
+void moveCursorBarTo(uint16_t row, uint16_t column);
 void scrollListUp();
 void scrollListDown();
 void toggleTag(uint16_t row, uint16_t column);
