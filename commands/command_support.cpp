@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dialogs/report.h"
+#include "panels/display.h"
 #include "panels/entry.h"
 
 WalkLevel walkLevels[WALK_DEPTH];
@@ -112,4 +113,12 @@ void walkTree(const TreeWalkActions& actions) {
             if (nextLevelEntry(walkLevels[depth]) == NO_ERROR) break;
         }
     }
+}
+
+void rereadBothPanels(PanelSide active) {
+    PanelSide other = otherSide(active);
+    activatePanel(other);
+    loadPanel(other);
+    activatePanel(active);
+    loadPanel(active);
 }

@@ -50,9 +50,8 @@ void transferEntry(Transfer kind, const DirEntry* entry, const Panel& other) {
 
 void transferEntries(Transfer kind) {
     PanelSide activeSide = state.activeSide;
-    PanelSide other = otherSide(activeSide);
     Panel& from = state.panels[activeSide];
-    Panel& to = state.panels[other];
+    Panel& to = state.panels[otherSide(activeSide)];
 
     // The wait lines are only shown (40 characters at most), so they may be cut.
     std::snprintf(state.waitLine1, sizeof state.waitLine1, textsOf(kind).firstWaitLine, from.path);
@@ -71,10 +70,7 @@ void transferEntries(Transfer kind) {
     }
 
     hideWaitBox();
-    activatePanel(other);
-    loadPanel(other);
-    activatePanel(activeSide);
-    loadPanel(activeSide);
+    rereadBothPanels(activeSide);
 }
 
 }  // namespace

@@ -70,7 +70,6 @@ void eraseEntries() {
         return;
 
     PanelSide activeSide = state.activeSide;
-    PanelSide other = otherSide(activeSide);
     Panel& panel = state.panels[activeSide];
     // The box may cut the line it shows; the panel's own path must stay whole.
     std::snprintf(state.waitLine1, sizeof state.waitLine1, "erasing files from");
@@ -90,8 +89,5 @@ void eraseEntries() {
     }
 
     hideWaitBox();
-    activatePanel(other);
-    loadPanel(other);
-    activatePanel(activeSide);
-    loadPanel(activeSide);
+    rereadBothPanels(activeSide);
 }
