@@ -27,49 +27,10 @@ std::string environmentValue(const char* name) {
     return value ? value : "";
 }
 
-bool isExecutableFile(const std::string& path) {
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
 // The program a name stands for: a name with '/' is a path (relative ones
 // from the session's folder), any other is looked for on PATH.
 bool findProgram(const std::string& name, const std::string& folder, std::string& path) {
-    if (name.empty()) return false;
-    if (name.find('/') != std::string::npos) {
-        path = name[0] == '/' ? name : folder + "/" + name;
-        return isExecutableFile(path);
-    }
-    std::string search = environmentValue("PATH");
-    if (search.empty()) search = "/usr/local/bin:/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= search.size()) {
-        size_t end = search.find(':', start);
-        if (end == std::string::npos) end = search.size();
-        std::string directory = search.substr(start, end - start);
-        start = end + 1;
-        if (directory.empty()) directory = folder;
-        std::string candidate = directory + "/" + name;
-        if (isExecutableFile(candidate)) {
-            path = candidate;
-            return true;
-        }
-    }
-    return false;
-}
-
-// Single quotes for the shell: the text reaches the program as one word,
-// whatever characters it holds.
-std::string shellQuoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
+    return resolveProgram(name, folder, programSearchPath(), path);
 }
 
 struct Word {
@@ -291,4 +252,54 @@ USHORT buildHostCommand(const STARTDATA& data, HostCommand& command) {
     if (argument[0] == '-' && hostfsHasHostEntry(argument)) argument = "./" + argument;
     if (!argument.empty()) command.argv.push_back(argument);
     return NO_ERROR;
+}
+
+namespace {
+
+bool isExecutableFile(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::string programSearchPath() {
+    const char* path = std::getenv("PATH");
+    return path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+}
+
+bool resolveProgram(const std::string& name, const std::string& folder, const std::string& path,
+                    std::string& resolved) {
+    if (name.empty()) return false;
+    auto inFolder = [&](const std::string& p) { return p[0] == '/' ? p : folder + "/" + p; };
+    if (name.find('/') != std::string::npos) {
+        resolved = inFolder(name);
+        return isExecutableFile(resolved);
+    }
+    size_t start = 0;
+    for (;;) {
+        size_t end = path.find(':', start);
+        std::string directory = path.substr(start, end == std::string::npos ? end : end - start);
+        std::string candidate = inFolder(directory.empty() ? "." : directory) + "/" + name;
+        if (isExecutableFile(candidate)) {
+            resolved = candidate;
+            return true;
+        }
+        if (end == std::string::npos) return false;
+        start = end + 1;
+    }
+}
+
+// Single quotes for the shell: the text reaches the program as one word,
+// whatever characters it holds.
+std::string shellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
 }

@@ -8,7 +8,21 @@
 // shell runs them.
 #pragma once
 
+#include <string>
+
 #include "platform/backend.h"
 
 // 0, or an error number (2 when the program cannot be found).
 USHORT buildHostCommand(const STARTDATA& data, HostCommand& command);
+
+// The directories programs are looked for in: PATH, or the usual ones when it is unset.
+std::string programSearchPath();
+
+// The program file that name stands for: a path (relative to folder) or a name
+// looked up in the directories of searchPath (relative ones from folder, an
+// empty one meaning folder). False when there is none.
+bool resolveProgram(const std::string& name, const std::string& folder,
+                    const std::string& searchPath, std::string& resolved);
+
+// The text in single quotes for a POSIX shell, any byte allowed.
+std::string shellQuoted(const std::string& text);

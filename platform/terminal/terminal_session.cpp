@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/session/session_command.h"
 #include "platform/terminal/terminal_modes.h"
 
 extern char** environ;
@@ -61,12 +62,6 @@ const char* const NOT_PASSED[] = {"TMUX_PANE", "PWD",           "OLDPWD", "IFS",
                                   "PPID",      "UID",           "EUID",   "SHELLOPTS",
                                   "BASHOPTS",  "BASH_VERSINFO", "_"};
 
-bool isExecutableFile(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           access(path.c_str(), X_OK) == 0;
-}
-
 std::string baseName(const std::string& path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -75,11 +70,6 @@ std::string baseName(const std::string& path) {
 const char* environment(const char* name) {
     const char* value = std::getenv(name);
     return value && *value ? value : nullptr;
-}
-
-std::string searchPath() {
-    const char* path = std::getenv("PATH");
-    return path ? path : "/usr/local/bin:/usr/bin:/bin";
 }
 
 USHORT errorForErrno(int error, bool changingFolder) {
@@ -249,7 +239,7 @@ std::vector<std::string> scriptedCommand(const std::string& environmentFile, boo
 
 USHORT runInTmux(const HostCommand& command, const std::string& program) {
     std::string tmux;
-    if (!resolveProgram("tmux", command.folder, searchPath(), tmux)) return ERROR_FILE_NOT_FOUND;
+    if (!resolveProgram("tmux", command.folder, programSearchPath(), tmux)) return ERROR_FILE_NOT_FOUND;
     std::string environmentFile = writeEnvironmentFile();
     std::vector<std::string> argv = {tmux, "new-window", "-c", command.folder, "--"};
     for (const std::string& a :
@@ -265,9 +255,9 @@ USHORT runInTmux(const HostCommand& command, const std::string& program) {
 
 bool findTerminalEmulator(const std::string& folder, std::string& emulator) {
     if (const char* chosen = environment("TERMINAL"))
-        if (resolveProgram(chosen, folder, searchPath(), emulator)) return true;
+        if (resolveProgram(chosen, folder, programSearchPath(), emulator)) return true;
     for (const Emulator& e : EMULATORS)
-        if (resolveProgram(e.name, folder, searchPath(), emulator)) return true;
+        if (resolveProgram(e.name, folder, programSearchPath(), emulator)) return true;
     return false;
 }
 
@@ -331,39 +321,6 @@ SessionPlace chooseSessionPlace(const char* setting, bool insideTmux, bool deskt
     return SessionPlace::Inline;
 }
 
-bool resolveProgram(const std::string& name, const std::string& folder, const std::string& path,
-                    std::string& resolved) {
-    if (name.empty()) return false;
-    auto inFolder = [&](const std::string& p) { return p[0] == '/' ? p : folder + "/" + p; };
-    if (name.find('/') != std::string::npos) {
-        resolved = inFolder(name);
-        return isExecutableFile(resolved);
-    }
-    size_t start = 0;
-    for (;;) {
-        size_t end = path.find(':', start);
-        std::string directory = path.substr(start, end == std::string::npos ? end : end - start);
-        std::string candidate = inFolder(directory.empty() ? "." : directory) + "/" + name;
-        if (isExecutableFile(candidate)) {
-            resolved = candidate;
-            return true;
-        }
-        if (end == std::string::npos) return false;
-        start = end + 1;
-    }
-}
-
-std::string shellQuoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-}
-
 std::vector<std::string> terminalEmulatorArguments(const std::string& emulator,
                                                    const std::string& folder) {
     std::string name = baseName(emulator);
@@ -384,7 +341,7 @@ std::vector<std::string> terminalEmulatorArguments(const std::string& emulator,
 USHORT runHostCommand(const HostCommand& command, const InlineSessionHooks& hooks) {
     if (command.argv.empty()) return ERROR_FILE_NOT_FOUND;
     std::string program;
-    if (!resolveProgram(command.argv[0], command.folder, searchPath(), program))
+    if (!resolveProgram(command.argv[0], command.folder, programSearchPath(), program))
         return ERROR_FILE_NOT_FOUND;
     bool desktop = environment("DISPLAY") || environment("WAYLAND_DISPLAY");
     std::string emulator;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/session/session_command.h"
 
 enum class SessionPlace { Tmux, Window, Inline };
 
@@ -27,14 +28,6 @@ struct InlineSessionHooks {
 // Starts the command; 0, or an error number (2 when the program is not found,
 // 3 when its folder is missing, 5 when it may not be run).
 USHORT runHostCommand(const HostCommand& command, const InlineSessionHooks& hooks);
-
-// The program file that name stands for: a path (relative to folder) or a name
-// looked up in the directories of searchPath. False when there is none.
-bool resolveProgram(const std::string& name, const std::string& folder,
-                    const std::string& searchPath, std::string& resolved);
-
-// The text in single quotes for a POSIX shell, any byte allowed.
-std::string shellQuoted(const std::string& text);
 
 // The arguments that make a terminal emulator run a program: the emulator's
 // own options before the program's arguments.
