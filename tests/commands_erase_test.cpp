@@ -25,14 +25,6 @@ protected:
         configureDrives("C=" + driveC(), driveC() + "/WORK");
         showPanels("C:\\WORK", "C:\\OTHER");
     }
-
-    void expectPanelsReRead() {
-        EXPECT_EQ(state.activeSide, LEFT_PANEL);
-        EXPECT_EQ(state.cursorRow, 3);
-        EXPECT_EQ(state.panels[LEFT_PANEL].taggedCount, 0);
-        EXPECT_EQ(taggedMarks(LEFT_PANEL), 0u);
-        EXPECT_EQ(hostfsCurrentFolder(), root() + "/c/WORK");
-    }
 };
 
 TEST_F(EraseTest, AnythingButYesLeavesEverythingAndTheScreenAsTheyWere) {
@@ -76,7 +68,7 @@ TEST_F(EraseTest, YesByKeyOrByAClickOnACapitalYErases) {
         auto boxes = run(eraseEntries, {c.answer});
         EXPECT_EQ(boxes.size(), 1u);
         EXPECT_FALSE(exists(c.file));
-        expectPanelsReRead();
+        expectActivePanelReRead();
     }
     EXPECT_EQ(names(LEFT_PANEL), (Names{"..", "TREE"}));
 }
@@ -90,7 +82,7 @@ TEST_F(EraseTest, WithoutConfirmationATaggedTreeGoesAtOnce) {
     EXPECT_FALSE(exists("c/WORK/A.TXT"));
     EXPECT_TRUE(exists("c/WORK/B.TXT"));
     EXPECT_EQ(names(LEFT_PANEL), (Names{"..", "b.txt"}));
-    expectPanelsReRead();
+    expectActivePanelReRead();
 }
 
 TEST_F(EraseTest, TheEntryUnderTheBarIsErasedAndTheParentEntryNever) {
@@ -98,7 +90,7 @@ TEST_F(EraseTest, TheEntryUnderTheBarIsErasedAndTheParentEntryNever) {
     putBarOn("TREE");
     EXPECT_TRUE(run(eraseEntries).empty());
     EXPECT_FALSE(exists("c/WORK/TREE"));
-    expectPanelsReRead();
+    expectActivePanelReRead();
 
     putBarOn("..");
     EXPECT_TRUE(run(eraseEntries).empty());
@@ -107,7 +99,7 @@ TEST_F(EraseTest, TheEntryUnderTheBarIsErasedAndTheParentEntryNever) {
     EXPECT_EQ(tb::callCount("DosRmDir"), 4u);  // EMPTY, DEEPER, SUB and TREE only
     EXPECT_TRUE(exists("c/WORK/A.TXT"));
     EXPECT_TRUE(exists("c/OTHER"));
-    expectPanelsReRead();
+    expectActivePanelReRead();
 }
 
 TEST_F(EraseTest, AReadOnlyFileIsReportedTwiceAndTheRestIsErased) {
@@ -128,7 +120,7 @@ TEST_F(EraseTest, AReadOnlyFileIsReportedTwiceAndTheRestIsErased) {
     EXPECT_FALSE(exists("c/WORK/TREE/SUB/DEEPER"));
     EXPECT_FALSE(exists("c/WORK/B.TXT"));
     EXPECT_EQ(names(LEFT_PANEL), (Names{"..", "TREE", "a.txt"}));
-    expectPanelsReRead();
+    expectActivePanelReRead();
 }
 
 TEST_F(EraseTest, LinksAreDeletedAsLinksAndWhatTheyPointToStays) {
@@ -150,7 +142,7 @@ TEST_F(EraseTest, LinksAreDeletedAsLinksAndWhatTheyPointToStays) {
     EXPECT_EQ(readFile("OUTSIDE/DEEP/MORE.TXT"), "more");
     EXPECT_EQ(readFile("c/WORK/A.TXT"), "alpha");
     EXPECT_EQ(names(LEFT_PANEL), (Names{"..", "a.txt", "b.txt"}));
-    expectPanelsReRead();
+    expectActivePanelReRead();
 }
 
 TEST_F(EraseTest, ADirectoryOfThePanelThatCannotBeEnteredStopsTheCommand) {
@@ -166,7 +158,7 @@ TEST_F(EraseTest, ADirectoryOfThePanelThatCannotBeEnteredStopsTheCommand) {
     EXPECT_TRUE(exists("c/WORK/SECOND"));
     EXPECT_TRUE(exists("c/WORK/TREE/SUB/DEEPER/T3.TXT"));
     EXPECT_TRUE(exists("c/WORK/A.TXT"));
-    expectPanelsReRead();
+    expectActivePanelReRead();
 }
 
 TEST_F(EraseTest, ADirectoryInsideThatCannotBeEnteredEndsOnlyItsLevel) {
@@ -180,7 +172,7 @@ TEST_F(EraseTest, ADirectoryInsideThatCannotBeEnteredEndsOnlyItsLevel) {
               (Names{"invalid subdirectory = SYS0005", "remove TREE error = SYS0005"}));
     EXPECT_TRUE(exists("c/WORK/TREE"));
     EXPECT_FALSE(exists("c/WORK/A.TXT"));
-    expectPanelsReRead();
+    expectActivePanelReRead();
 }
 
 TEST_F(EraseTest, SearchFailuresInsideTheTreeEndTheProgram) {
@@ -214,7 +206,7 @@ TEST_F(EraseTest, TheOtherPanelInsideTheErasedTreeFailsToBeReRead) {
     EXPECT_EQ(boxes[0].first.rfind("invalid subdirectory = SYS", 0), 0u) << boxes[0].first;
     EXPECT_FALSE(exists("c/WORK/TREE"));
     EXPECT_FALSE(tb::exitCode().has_value());
-    expectPanelsReRead();
+    expectActivePanelReRead();
 }
 
 TEST_F(EraseTest, APathLongerThanTheBoxStaysWhole) {
@@ -242,7 +234,7 @@ TEST_F(EraseTest, AVeryDeepTreeIsErasedWhole) {
     tag(LEFT_PANEL, "DEEP");
     EXPECT_TRUE(run(eraseEntries).empty());
     EXPECT_FALSE(exists("c/WORK/DEEP"));
-    expectPanelsReRead();
+    expectActivePanelReRead();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/startup.h"
 #include "panels/display.h"
 #include "panels/entry.h"
+#include "platform/host/hostfs.h"
 #include "tests/support/fixture.h"
 
 namespace commands_test {
@@ -146,6 +147,16 @@ protected:
         for (const SeenBox& box : boxes)
             if (box.second == "continue the search? Y / N") out.push_back(box.first);
         return out;
+    }
+
+    // After a command that re-reads the panels of showPanels("C:\\WORK", ...):
+    // the left panel active on WORK, its bar on the first row, nothing tagged.
+    void expectActivePanelReRead() {
+        EXPECT_EQ(state.activeSide, LEFT_PANEL);
+        EXPECT_EQ(state.cursorRow, 3);
+        EXPECT_EQ(state.panels[LEFT_PANEL].taggedCount, 0);
+        EXPECT_EQ(taggedMarks(LEFT_PANEL), 0u);
+        EXPECT_EQ(hostfsCurrentFolder(), root() + "/c/WORK");
     }
 
     static std::vector<std::string> firstLines(const std::vector<SeenBox>& boxes) {

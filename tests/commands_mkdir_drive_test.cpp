@@ -28,14 +28,6 @@ protected:
     std::vector<SeenBox> makeDirectoryTyping(const std::string& text) {
         return run(makeDirectory, {Answer::line(text)});
     }
-
-    void expectReRead() {
-        EXPECT_EQ(state.activeSide, LEFT_PANEL);
-        EXPECT_EQ(state.cursorRow, 3);
-        EXPECT_EQ(state.panels[LEFT_PANEL].taggedCount, 0);
-        EXPECT_EQ(taggedMarks(LEFT_PANEL), 0u);
-        EXPECT_EQ(hostfsCurrentFolder(), root() + "/c/WORK");
-    }
 };
 
 TEST_F(MakeDirectoryTest, ATypedNameIsMadeAsTypedAndListedAmongTheDirectories) {
@@ -51,7 +43,7 @@ TEST_F(MakeDirectoryTest, ATypedNameIsMadeAsTypedAndListedAmongTheDirectories) {
         EXPECT_EQ(boxes[0].first, "enter subdirectory name ...");
         EXPECT_EQ(boxes[0].colour, state.colours.infoColour);
         EXPECT_TRUE(exists(std::string("c/WORK/") + c.hostName));
-        expectReRead();
+        expectActivePanelReRead();
     }
     EXPECT_EQ(names(LEFT_PANEL), (Names{"..", "LOWER", "NEWDIR", "OLD", "a.txt"}));
     EXPECT_EQ(names(RIGHT_PANEL), (Names{".."}));  // the other panel is not re-read
@@ -71,7 +63,7 @@ TEST_F(MakeDirectoryTest, AFailureShowsThePlainNumberAndThePanelIsStillReRead) {
         ASSERT_EQ(boxes.size(), 2u);
         EXPECT_EQ(boxes[1].first, c.message);
         EXPECT_EQ(boxes[1].colour, state.colours.errorColour);
-        expectReRead();
+        expectActivePanelReRead();
     }
     EXPECT_EQ(names(LEFT_PANEL), (Names{"..", "OLD", "a.txt"}));
 }
@@ -80,7 +72,7 @@ TEST_F(MakeDirectoryTest, AnEmptyLineMakesNothingAndReReadsThePanel) {
     auto boxes = makeDirectoryTyping("");
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(tb::callCount("DosMkDir"), 0u);
-    expectReRead();
+    expectActivePanelReRead();
 }
 
 TEST(DriveList, LettersAreSpreadOutBelowTwentyDrives) {

@@ -78,6 +78,17 @@ Row promptRow(const std::string& text) {
 
 class PanelDisplayTest : public KorvanelTest {
 protected:
+    // A fresh start for one case of a table: state, backend and the screen with
+    // both panels on the root of drive C:, as after start-up.
+    void startOnDriveC() {
+        tb::install();
+        clearProgramState();
+        initDefaults();
+        configureDrives("C=" + driveC(), driveC());
+        drawScreenFrame();
+        refreshPanels();
+    }
+
     void startIn(const std::string& folder) { configureDrives("C=" + driveC(), root() + "/" + folder); }
 
     // Runs body on the program thread; when it stops in a message box, checks
@@ -239,12 +250,7 @@ TEST_F(PanelDisplayTest, LoadingMovesThePointerBeforeTheListIsWrittenAndAfterIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.side) + " call " + std::to_string(c.failingCall));
-        tb::install();
-        clearProgramState();
-        initDefaults();
-        configureDrives("C=" + driveC(), driveC());
-        drawScreenFrame();
-        refreshPanels();
+        startOnDriveC();
         unsigned column = c.side == LEFT_PANEL ? 1 : 41;
         VioWrtCharStr(marker.c_str(), USHORT(marker.size()), 5, USHORT(column), 0);
         VioWrtCharStr(marker.c_str(), USHORT(marker.size()), 22, USHORT(column + 1), 0);
@@ -296,12 +302,7 @@ TEST_F(PanelDisplayTest, RefreshingReadsEachPanelFromItsOwnDirectoryAndKeepsTheA
     makeFile("c/SUB/INNER.TXT", "i");
     for (PanelSide active : {LEFT_PANEL, RIGHT_PANEL}) {
         SCOPED_TRACE(int(active));
-        tb::install();
-        clearProgramState();
-        initDefaults();
-        configureDrives("C=" + driveC(), driveC());
-        drawScreenFrame();
-        refreshPanels();
+        startOnDriveC();
         // The active panel's directory becomes SUB, as a typed CD makes it.
         PanelSide other = active == LEFT_PANEL ? RIGHT_PANEL : LEFT_PANEL;
         activatePanel(active);
@@ -499,12 +500,7 @@ TEST_F(PanelDisplayTest, FailuresAreReportedAndTheFatalOnesEndTheProgram) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.operation) + " " + c.message);
-        tb::install();
-        clearProgramState();
-        initDefaults();
-        configureDrives("C=" + driveC(), driveC());
-        drawScreenFrame();
-        refreshPanels();
+        startOnDriveC();
         tb::injectFault(c.operation, c.nth, c.error);
         EXPECT_EQ(runExpectingMessage(c.action, c.message), c.exitCode);
     }
