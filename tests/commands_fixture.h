@@ -15,6 +15,7 @@
 #include "panels/display.h"
 #include "panels/entry.h"
 #include "platform/host/hostfs.h"
+#include "tests/panels_records.h"
 #include "tests/support/fixture.h"
 
 namespace commands_test {
@@ -68,15 +69,7 @@ protected:
         ASSERT_EQ(state.lastReturnCode, NO_ERROR);
     }
 
-    static int indexOf(PanelSide side, const std::string& name) {
-        const Panel& panel = state.panels[side];
-        for (unsigned i = 0; i < panel.entryCount; ++i) {
-            char entryName[FILE_NAME_SIZE];
-            entryFileName(&panel.entries[i], entryName);
-            if (name == entryName) return int(i);
-        }
-        return -1;
-    }
+    static int indexOf(PanelSide side, const std::string& name) { return entryIndexNamed(side, name); }
 
     // Tags the entry of that name, whatever it is (the parent entry included).
     static void tag(PanelSide side, const std::string& name) {

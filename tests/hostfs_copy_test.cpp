@@ -25,12 +25,7 @@ protected:
         configureDrives("C=" + driveC() + ";D=" + root() + "/d", driveC());
     }
     std::vector<std::string> hostNames(const std::string& folder) {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(root() + "/" + folder)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
+        return sortedHostNames(root() + "/" + folder);
     }
     struct stat statusOf(const std::string& path) {
         struct stat status {};

@@ -1,6 +1,8 @@
 // Helpers of the host file-system tests: a whole search as a list.
 #pragma once
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -54,4 +56,13 @@ inline uint64_t sizeByInfo(const char* path, USHORT* result = nullptr) {
     USHORT rc = DosQPathInfo(path, FIL_STANDARD, reinterpret_cast<BYTE*>(&status), sizeof status, 0);
     if (result) *result = rc;
     return rc == NO_ERROR ? status.cbFile : uint64_t(-1);
+}
+
+// The host names of a folder, sorted.
+inline std::vector<std::string> sortedHostNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }

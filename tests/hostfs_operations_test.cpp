@@ -18,12 +18,7 @@ class HostOperations : public KorvanelTest {
 protected:
     // The host names in a folder below root(), sorted.
     std::vector<std::string> hostNames(const std::string& folder) {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(root() + "/" + folder)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
+        return sortedHostNames(root() + "/" + folder);
     }
     bool isLink(const std::string& path) { return fs::is_symlink(root() + "/" + path); }
 };

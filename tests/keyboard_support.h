@@ -12,6 +12,7 @@
 #include "panels/display.h"
 #include "panels/entry.h"
 #include "platform/common/screen.h"
+#include "tests/panels_records.h"
 #include "tests/support/fixture.h"
 
 namespace keytest {
@@ -75,15 +76,7 @@ protected:
         return name;
     }
     // The index of the entry named name in a panel, or -1.
-    static int indexOf(PanelSide side, const std::string& name) {
-        const Panel& panel = state.panels[side];
-        for (unsigned i = 0; i < panel.entryCount; ++i) {
-            char entryName[FILE_NAME_SIZE];
-            entryFileName(&panel.entries[i], entryName);
-            if (name == entryName) return int(i);
-        }
-        return -1;
-    }
+    static int indexOf(PanelSide side, const std::string& name) { return entryIndexNamed(side, name); }
     // Moves the bar of the active panel down onto the entry named name.
     static void barOnto(const std::string& name) {
         int index = indexOf(state.activeSide, name);

@@ -70,3 +70,14 @@ inline std::string listRow(const std::string& left, const std::string& right) {
 }
 
 }  // namespace panels_test
+
+// The index of the entry named name in a panel, or -1.
+inline int entryIndexNamed(PanelSide side, const std::string& name) {
+    const Panel& panel = state.panels[side];
+    for (unsigned i = 0; i < panel.entryCount; ++i) {
+        char entryName[FILE_NAME_SIZE];
+        entryFileName(&panel.entries[i], entryName);
+        if (name == entryName) return int(i);
+    }
+    return -1;
+}

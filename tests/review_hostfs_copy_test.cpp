@@ -15,7 +15,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using review::hostNames;
 using review::treeSnapshot;
 
 class CopySafety : public KorvanelTest {
@@ -288,7 +287,7 @@ TEST_F(CopySafety, ATargetInAnotherLetterCaseIsMadeBesideTheOtherFile) {
     makeFile("c/readme.txt", "new");
     makeFile("d/README.TXT", "old");
     EXPECT_EQ(DosCopy("readme.txt", "D:\\README.TXT", DCPY_EXISTING, 0), NO_ERROR);
-    EXPECT_EQ(hostNames(root() + "/d"), (std::vector<std::string>{"README.TXT", "readme.txt"}));
+    EXPECT_EQ(sortedHostNames(root() + "/d"), (std::vector<std::string>{"README.TXT", "readme.txt"}));
     EXPECT_EQ(readFile("d/README.TXT"), "old");
     EXPECT_EQ(readFile("d/readme.txt"), "new");
 }

@@ -113,7 +113,7 @@ TEST_F(NameSafety, ANameChangedOnTheHostAtOnceIsNeverReachedByTheOldName) {
         SCOPED_TRACE(name);
         EXPECT_EQ(DosDelete(name, 0), ERROR_FILE_NOT_FOUND);
     }
-    EXPECT_EQ(review::hostNames(driveC()), (std::vector<std::string>{"A.TXT", "B.txt", "old-b"}));
+    EXPECT_EQ(sortedHostNames(driveC()), (std::vector<std::string>{"A.TXT", "B.txt", "old-b"}));
     checkEveryName();
 }
 

@@ -11,7 +11,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using review::hostNames;
 using review::treeSnapshot;
 
 class OperationSafety : public KorvanelTest {};
@@ -51,10 +50,10 @@ TEST_F(OperationSafety, MoveBesideATargetThatHasTheSourcesNameInAnotherCase) {
     makeDir("c/sub/DOCS");
     EXPECT_EQ(DosMove("readme.txt", "SUB\\README.TXT", 0), NO_ERROR);
     EXPECT_EQ(DosMove("DOCS", "SUB\\DOCS", 0), NO_ERROR);
-    EXPECT_EQ(hostNames(driveC() + "/sub"),
+    EXPECT_EQ(sortedHostNames(driveC() + "/sub"),
               (std::vector<std::string>{"DOCS", "Docs", "README.TXT", "readme.txt"}));
     EXPECT_EQ(readFile("c/sub/README.TXT"), "old");
-    EXPECT_EQ(hostNames(driveC()), (std::vector<std::string>{"sub"}));
+    EXPECT_EQ(sortedHostNames(driveC()), (std::vector<std::string>{"sub"}));
 }
 
 TEST_F(OperationSafety, MoveNeverCrossesDrivesEvenWhenTheyNameTheSameFolder) {
@@ -102,7 +101,7 @@ TEST_F(OperationSafety, DeleteRefusesReadOnlyFilesAndRemovesLinksButNeverTheirTa
     EXPECT_EQ(DosRmDir("DIRLINK", 0), ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(DosRmDir("DIRLINK\\", 0), ERROR_PATH_NOT_FOUND);
     for (const char* name : {"FILELINK", "DIRLINK", "DANGLING"}) EXPECT_EQ(DosDelete(name, 0), NO_ERROR) << name;
-    EXPECT_EQ(hostNames(driveC()), (std::vector<std::string>{"owner-ro.txt", "readonly.txt"}));
+    EXPECT_EQ(sortedHostNames(driveC()), (std::vector<std::string>{"owner-ro.txt", "readonly.txt"}));
     EXPECT_EQ(treeSnapshot(root() + "/outside"), outside);
 }
 
@@ -248,7 +247,7 @@ TEST_F(OperationSafety, MissingDrivesOverlongNamesAndNamesOutsideTheOldForm) {
         SCOPED_TRACE(path.substr(0, 40));
         EXPECT_EQ(DosDelete(path.c_str(), 0), result);
     }
-    EXPECT_EQ(hostNames(driveC()), (std::vector<std::string>{"longfile.txt", "longfilename.txt"}));
+    EXPECT_EQ(sortedHostNames(driveC()), (std::vector<std::string>{"longfile.txt", "longfilename.txt"}));
     for (USHORT drive : {0, 2, 4, 26, 27, 200}) EXPECT_EQ(DosSelectDisk(drive), ERROR_INVALID_DRIVE) << drive;
     // Every call that takes a path refuses a letter that names no drive.
     HDIR handle = HDIR_CREATE;
@@ -272,7 +271,7 @@ TEST_F(OperationSafety, MissingDrivesOverlongNamesAndNamesOutsideTheOldForm) {
         SCOPED_TRACE(name.substr(0, 40));
         EXPECT_EQ(DosMkDir(name.c_str(), 0), ERROR_INVALID_NAME);
     }
-    EXPECT_EQ(hostNames(driveC()), (std::vector<std::string>{"longfile.txt", "longfilename.txt"}));
+    EXPECT_EQ(sortedHostNames(driveC()), (std::vector<std::string>{"longfile.txt", "longfilename.txt"}));
 }
 
 }  // namespace

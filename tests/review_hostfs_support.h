@@ -21,14 +21,6 @@ namespace review {
 
 namespace fs = std::filesystem;
 
-// The host names of a folder, sorted.
-inline std::vector<std::string> hostNames(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 inline struct stat linkStatus(const std::string& path) {
     struct stat status {};
     lstat(path.c_str(), &status);
