@@ -19,7 +19,6 @@ constexpr int LINE_PIECE_SIZE = 128;
 constexpr size_t KEY_LENGTH = 4;
 constexpr size_t COLON_INDEX = 4;
 constexpr size_t VALUE_INDEX = 6;
-constexpr size_t SETTING_TEXT_LENGTH = SETTING_TEXT_SIZE - 1;  // 74 characters
 
 enum class SettingKind { UserCommand, ConfirmErase, PlusTagsDirectories, OpenCommand, Colour };
 
@@ -58,12 +57,7 @@ void trimTrailingNonGraphic(char* line) { line[graphicLength(line, std::strlen(l
 bool beginsWithOff(const char* value) { return std::strncmp(value, "off", 3) == 0; }
 
 // Values that do not fit a slot are cut to its 74 characters.
-void copySetting(char* slot, const char* value) {
-    size_t length = std::strlen(value);
-    if (length > SETTING_TEXT_LENGTH) length = SETTING_TEXT_LENGTH;
-    std::memcpy(slot, value, length);
-    slot[length] = '\0';
-}
+void copySetting(char* slot, const char* value) { copyBounded(slot, SETTING_TEXT_SIZE, value); }
 
 // "%2x": blanks skipped, at most two hexadecimal digits. A value that does not
 // begin with a digit gives no number and leaves the colour as it was.

@@ -1,5 +1,7 @@
 #include "core/text.h"
 
+#include <cstring>
+
 bool isGraphicCharacter(char c) {
     unsigned char u = static_cast<unsigned char>(c);
     return u >= 0x21 && u <= 0x7E;
@@ -19,4 +21,10 @@ void raiseLetters(char* text) {
 void lowerLetters(char* text, size_t length) {
     for (size_t i = 0; i < length; ++i)
         if (text[i] >= 'A' && text[i] <= 'Z') text[i] = char(text[i] - 'A' + 'a');
+}
+
+void copyBounded(char* out, size_t capacity, const char* text) {
+    size_t length = strnlen(text, capacity - 1);
+    std::memcpy(out, text, length);
+    out[length] = '\0';
 }

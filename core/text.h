@@ -11,5 +11,7 @@ size_t graphicLength(const char* text, size_t length);
 char raisedLetter(char c);
 // Raises the letters of a NUL-terminated text.
 void raiseLetters(char* text);
+// Copies at most capacity - 1 characters of text and the terminator into out.
+void copyBounded(char* out, size_t capacity, const char* text);
 // Lowers 'A' to 'Z' in the first length characters of text.
 void lowerLetters(char* text, size_t length);

@@ -29,13 +29,6 @@ uint16_t textAreaWidth() {
 
 void setTextCursor(uint16_t column) { VioSetCurPos(COMMAND_ROW, column, 0); }
 
-// Copies at most capacity - 1 characters of text and the terminator.
-void copyBounded(char* out, size_t capacity, const char* text) {
-    size_t length = strnlen(text, capacity - 1);
-    std::memcpy(out, text, length);
-    out[length] = '\0';
-}
-
 // Writes commandText after the prompt and puts the text cursor after it. A
 // text that fills the area is cut at the row's end, the cursor on its last column.
 void showCommandText() {
