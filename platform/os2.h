@@ -193,6 +193,13 @@ enum : USHORT { FIL_STANDARD = 1 };
 // so that a directory swapped for a symbolic link is never entered.
 enum : ULONG { CHDIR_NOT_INTO_LINK = 1 };
 
+// Our own flag for the reserved doubleword of DosFindFirst: the search
+// delivers only what a walk that steps into directories looks at, so that it
+// need not read each entry's status. Each record holds its name, the link flag
+// and the kind bits of attrFile (directory, hidden, system, archive); dates,
+// sizes and the read-only bit are left zero.
+enum : ULONG { FIND_KINDS_ONLY = 1 };
+
 USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBUF* pffb,
                     USHORT cbBuf, USHORT* pcSearch, ULONG ulReserved);
 USHORT DosFindNext(HDIR hdir, FILEFINDBUF* pffb, USHORT cbBuf, USHORT* pcSearch);

@@ -205,6 +205,64 @@ TEST_F(HostSearch, RecordsCarryDatesSizesAndLinks) {
               ERROR_FILE_NOT_FOUND);
 }
 
+// A walk that only steps into directories asks for names and kinds alone; it
+// must see the same entries, with the same kinds and links, as a full search.
+TEST_F(HostSearch, AKindsOnlySearchDeliversTheSameEntriesWithoutDatesOrSizes) {
+    makeFile("c/top/plain.txt", std::string(5000, 'p'));
+    setModified("c/top/plain.txt", 2021, 6, 15, 13, 45, 30);
+    makeFile("c/top/locked.txt", "l");
+    ASSERT_EQ(chmod((driveC() + "/top/locked.txt").c_str(), 0444), 0);
+    makeFile("c/top/.hidden");
+    makeDir("c/top/folder");
+    makeDir("c/top/.hiddendir");
+    ASSERT_EQ(mkfifo((driveC() + "/top/pipe").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("folder", (driveC() + "/top/dirlink").c_str()), 0);
+    ASSERT_EQ(symlink("missing", (driveC() + "/top/dangling").c_str()), 0);
+    ASSERT_EQ(DosChDir("TOP", 0), NO_ERROR);
+
+    for (USHORT mask : {USHORT(0x00), USHORT(0x10), USHORT(0x37)}) {
+        SCOPED_TRACE(mask);
+        std::vector<ListedName> expected = searchAll("*.*", mask);
+        for (ListedName& entry : expected) {
+            entry.attributes &= USHORT(~FILE_READONLY);
+            entry.size = 0;
+        }
+        std::vector<ListedName> kinds;
+        HDIR handle = HDIR_CREATE;
+        FILEFINDBUF record{};
+        USHORT count = 1;
+        ASSERT_EQ(DosFindFirst("*.*", &handle, mask, &record, sizeof record, &count, FIND_KINDS_ONLY),
+                  NO_ERROR);
+        do {
+            kinds.push_back(ListedName{record.achName, record.attrFile, record.fLink != 0, record.cbFile});
+            EXPECT_EQ(record.cbFileAlloc, 0u) << record.achName;
+            EXPECT_EQ(record.fdateLastWrite.year + record.fdateLastWrite.month, 0) << record.achName;
+            count = 1;
+        } while (DosFindNext(handle, &record, sizeof record, &count) == NO_ERROR);
+        EXPECT_EQ(DosFindClose(handle), NO_ERROR);
+        EXPECT_EQ(kinds, expected);
+    }
+}
+
+TEST_F(HostSearch, AKindsOnlySearchDoesNotDeliverADirectoryRemovedSinceItOpened) {
+    makeFile("c/first.txt");
+    makeDir("c/gone");
+    makeDir("c/kept");
+    HDIR handle = HDIR_CREATE;
+    FILEFINDBUF record{};
+    USHORT count = 1;
+    ASSERT_EQ(DosFindFirst("*.*", &handle, 0x10, &record, sizeof record, &count, FIND_KINDS_ONLY),
+              NO_ERROR);
+    std::vector<std::string> names{record.achName};
+    fs::remove(driveC() + "/gone");
+    fs::remove(driveC() + "/first.txt");
+    for (count = 1; DosFindNext(handle, &record, sizeof record, &count) == NO_ERROR; count = 1)
+        names.push_back(record.achName);
+    EXPECT_EQ(DosFindClose(handle), NO_ERROR);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "GONE"), names[0] == "GONE" ? 1 : 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "KEPT"), 1);
+}
+
 TEST_F(HostSearch, ManySearchesStayOpenAtOnceAndNoneIsLeaked) {
     // A chain of 40 nested folders, each with two files, walked the way the
     // tree commands walk: one open search per level.

@@ -24,6 +24,7 @@ struct Search {
     size_t nextDot = 0;
     std::string pattern;
     USHORT mask = 0;
+    bool kindsOnly = false;  // FIND_KINDS_ONLY: no dates, sizes or read-only bit
 };
 
 std::vector<std::unique_ptr<Search>> searches;  // handle n is searches[n - 1]
@@ -150,15 +151,38 @@ void fillName(FILEFINDBUF& record, const std::string& name) {
     record.cchName = UCHAR(length);
 }
 
-FILEFINDBUF dotEntry(int fd, const char* name) {
+FILEFINDBUF dotEntry(int fd, const char* name, bool kindsOnly) {
     FILEFINDBUF record{};
-    struct stat status {};
-    fstat(fd, &status);
-    EntryInfo info = infoOf(name, status, status, false);
-    info.attributes = FILE_DIRECTORY;  // the old file system shows them as plain directories
-    fillRecord(record, info);
+    if (!kindsOnly) {
+        struct stat status {};
+        fstat(fd, &status);
+        fillRecord(record, infoOf(name, status, status, false));
+    }
+    record.attrFile = FILE_DIRECTORY;  // the old file system shows them as plain directories
     fillName(record, name);
     return record;
+}
+
+// The record of a FIND_KINDS_ONLY search. A file, device, pipe or socket is
+// described by the directory read alone; a directory or a link is looked at,
+// so that a directory gone since the read is not delivered and a link carries
+// its target's kind. False when the entry is not to be delivered.
+bool kindRecord(const Search& search, const ListedEntry& listed, const FolderEntry& entry,
+                FILEFINDBUF& record) {
+    USHORT attributes = 0;
+    bool link = false;
+    if (listed.type == DT_DIR || listed.type == DT_LNK ||
+        !attributesFromType(listed.type, entry.hostName, attributes)) {
+        struct stat own, kind;
+        if (!statusOf(search.folder.get(), entry.hostName, own, kind, link)) return false;
+        attributes = USHORT(attributesOf(entry.hostName, kind, own, link) & ~FILE_READONLY);
+        if (!maskAllows(attributes, search.mask)) return false;
+    }
+    record = FILEFINDBUF{};
+    record.attrFile = attributes;
+    record.fLink = link ? 1 : 0;
+    fillName(record, entry.shortName);
+    return true;
 }
 
 // Delivers the next matching entry of the search, or false at its end.
@@ -176,6 +200,10 @@ bool deliverNext(Search& search, FILEFINDBUF& record) {
         if (!patternMatches(search.pattern, entry.shortName)) continue;
         USHORT known = 0;
         if (attributesFromType(listed.type, entry.hostName, known) && !maskAllows(known, search.mask)) {
+            continue;
+        }
+        if (search.kindsOnly) {
+            if (kindRecord(search, listed, entry, record)) return true;
             continue;
         }
         struct stat own, kind;
@@ -309,7 +337,7 @@ void forgetDeliveredStatus() { delivered.valid = false; }
 using namespace hostfs;
 
 USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBUF* pffb,
-                    USHORT cbBuf, USHORT* pcSearch, ULONG) {
+                    USHORT cbBuf, USHORT* pcSearch, ULONG ulReserved) {
     if (USHORT f = platformFault("DosFindFirst")) return f;
     if (!phdir || !pffb || !pszFSpec) return ERROR_INVALID_PARAMETER;
     if (cbBuf < sizeof(FILEFINDBUF)) return ERROR_BUFFER_OVERFLOW;
@@ -324,10 +352,11 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
     if (!search->folder.valid()) return errorFromErrno(errno);
     search->pattern = upperCased(path.lastName);
     search->mask = usAttr;
+    search->kindsOnly = (ulReserved & FIND_KINDS_ONLY) != 0;
     if (!path.atRoot() && maskAllows(FILE_DIRECTORY, usAttr)) {
-        if (patternMatches(search->pattern, ".")) search->dotEntries.push_back(dotEntry(folder, "."));
+        if (patternMatches(search->pattern, ".")) search->dotEntries.push_back(dotEntry(folder, ".", search->kindsOnly));
         if (patternMatches(search->pattern, "..")) {
-            search->dotEntries.push_back(dotEntry(parentFolderFd(path), ".."));
+            search->dotEntries.push_back(dotEntry(parentFolderFd(path), "..", search->kindsOnly));
         }
     }
     USHORT error = scanFolder(folder, search->table, &search->listing);
