@@ -24,11 +24,11 @@ void clearTagMarksFrom(Panel& panel, unsigned from) {
         if (entryIsTagged(&panel.entries[i])) clearTagMark(&panel.entries[i]);
 }
 
-USHORT openLevelSearch(WalkLevel& level, const char* pattern, USHORT attributes) {
+USHORT openLevelSearch(WalkLevel& level, const char* pattern, USHORT attributes, ULONG searchFlags) {
     level.handle = HDIR_CREATE;
     USHORT count = 1;
-    state.lastReturnCode =
-        DosFindFirst(pattern, &level.handle, attributes, &level.found, sizeof level.found, &count, 0);
+    state.lastReturnCode = DosFindFirst(pattern, &level.handle, attributes, &level.found,
+                                        sizeof level.found, &count, searchFlags);
     return state.lastReturnCode;
 }
 

@@ -99,9 +99,11 @@ bool showMatches(const char* pattern, uint16_t* count) {
 }
 
 // A level's own matches, then the opening of its walk over subdirectories.
+// The walk looks only at names and kinds, so its search reads no statuses.
 LevelStart startLevel(const char* pattern, uint16_t* count, unsigned depth) {
     if (showMatches(pattern, count)) return LevelStart::Stop;
-    USHORT result = openLevelSearch(walkLevels[depth], ALL_NAMES, state.settings.treeAttributes);
+    USHORT result = openLevelSearch(walkLevels[depth], ALL_NAMES, state.settings.treeAttributes,
+                                    FIND_KINDS_ONLY);
     if (result == ERROR_NO_MORE_FILES) return LevelStart::NothingToWalk;
     if (result != NO_ERROR) reportFatal(OPEN_SEARCH_ERROR, result);
     return LevelStart::Walking;
