@@ -67,10 +67,14 @@ void showPanels(const char* leftPath, const char* rightPath, const char* tagged)
     }
 }
 
+// Size and Find start afresh in each run, as the tools they are timed beside
+// do: no folder table is left from the run before.
 void BM_SizeOfTree(benchmark::State& run) {
-    if (!startOn(run, "/SRC")) return;
     uint64_t total = 0;
     for (auto _ : run) {
+        run.PauseTiming();
+        if (!startOn(run, "/SRC")) return;
+        run.ResumeTiming();
         total = 0;
         sumTreeSize(&total);
         benchmark::DoNotOptimize(total);
@@ -79,9 +83,11 @@ void BM_SizeOfTree(benchmark::State& run) {
 }
 
 void BM_FindWithNoMatch(benchmark::State& run) {
-    if (!startOn(run, "/SRC")) return;
     uint16_t count = 0;
     for (auto _ : run) {
+        run.PauseTiming();
+        if (!startOn(run, "/SRC")) return;
+        run.ResumeTiming();
         count = 0;
         state.lastReturnCode = DosChDir("\\SRC", 0);
         searchTree("NOSUCH.XYZ", &count);

@@ -34,13 +34,14 @@ mkdir -p "$tree"
 )
 echo "files: $(find "$tree" -type f | wc -l), folders: $(find "$tree" -type d | wc -l)"
 
-# Milliseconds of one run of a command, the best of three.
+# Milliseconds of one run of a command, the best of five (after three to warm
+# the caches).
 best_ms() {
     local best="" start end ms
     for _ in 1 2 3; do
         "$@" > /dev/null 2>&1 || true
     done
-    for _ in 1 2 3; do
+    for _ in 1 2 3 4 5; do
         start="$(date +%s%N)"
         "$@" > /dev/null
         end="$(date +%s%N)"
@@ -50,10 +51,14 @@ best_ms() {
     echo "$best"
 }
 
-# The real time of one benchmark, in milliseconds.
+# The real time of one benchmark, in milliseconds: the best of the given
+# number of repetitions (default one), as best_ms takes the tool's best run.
 bench_ms() {
     KORVANEL_BENCH_DRIVE="$drive" "$bench" --benchmark_filter="^$1(/|\$)" --benchmark_format=csv \
-        2>/dev/null | awk -F, -v name="$1" 'index($1, "\"" name) == 1 { printf "%.1f", $3 }'
+        --benchmark_repetitions="${2:-1}" 2>/dev/null |
+        awk -F, -v name="\"$1" '($1 == name "\"" || index($1, name "/") == 1) &&
+            $1 !~ /_(mean|median|stddev|cv)"$/ && (best == "" || $3 < best) { best = $3 }
+            END { printf "%.1f", best }'
 }
 
 copy_with_cp() { rm -rf "$work/cp"; cp -a "$tree" "$work/cp"; }
@@ -67,15 +72,16 @@ erase_with_rm() {
     echo $(( total / 3 ))
 }
 
+# Each command is timed right after its tool, so that both see the same load
+# of a shared machine.
 du_ms="$(best_ms du -s -B1 "$tree")"
+size_ms="$(bench_ms BM_SizeOfTree 5)"
 find_ms="$(best_ms find "$tree" -iname 'NOSUCH.XYZ')"
+findfiles_ms="$(bench_ms BM_FindWithNoMatch 5)"
 cp_ms="$(best_ms copy_with_cp)"
 rm -rf "$work/cp"
-rm_ms="$(erase_with_rm)"
-
-size_ms="$(bench_ms BM_SizeOfTree)"
-findfiles_ms="$(bench_ms BM_FindWithNoMatch)"
 copy_ms="$(bench_ms BM_CopyTree)"
+rm_ms="$(erase_with_rm)"
 erase_ms="$(bench_ms BM_EraseTree)"
 compare_ms="$(bench_ms BM_CompareFullPanels)"
 
