@@ -78,6 +78,17 @@ TEST_F(HostNames, NamesDifferingOnlyInCaseGetAliasesAndTheSharedNameIsRefused) {
         sizeByInfo(shared, &rc);
         EXPECT_EQ(rc, ERROR_ACCESS_DENIED) << shared;
     }
+    // Once one of the two is gone the shared name means the other alone; made
+    // again, the gone one is its own alias again and the name is shared again.
+    std::filesystem::remove(root() + "/c/readme.txt");
+    EXPECT_EQ(sortedListing(), (std::vector<std::string>{"README~1.TXT"}));
+    EXPECT_EQ(sizeByInfo("readme.txt"), 1u);
+    makeSized("readme.txt", 3);
+    EXPECT_EQ(sortedListing(), (std::vector<std::string>{"README~1.TXT", "README~2.TXT"}));
+    EXPECT_EQ(sizeByInfo("README~2.TXT"), 3u);
+    USHORT rc = 0;
+    sizeByInfo("ReadMe.Txt", &rc);
+    EXPECT_EQ(rc, ERROR_ACCESS_DENIED);
 }
 
 TEST_F(HostNames, AnAliasNeverTakesAnotherEntrysOwnName) {

@@ -118,13 +118,13 @@ struct FolderTable {
     // elements), so that a folder of many entries holds each name once.
     std::deque<FolderEntry> entries;  // never shrinks
     std::unordered_map<std::string_view, uint32_t> byShort;  // every name ever given
-    // Present entries by host name with case ignored; an exact host name is
-    // found among the entries of its key.
+    // Every entry, present or gone, by host name with case ignored; an exact
+    // host name is found among the entries of its key. An entry made again
+    // under the host name of a gone one is that entry again and gets its old
+    // name back, so no two entries ever share an exact host name.
     std::unordered_multimap<std::string_view, uint32_t, FoldedHash, FoldedEqual> byFolded;
+    uint32_t presentCount = 0;
     std::unordered_map<std::string, unsigned> nextNumber;  // per alias stem
-    // Entries that are gone, by exact host name: an entry made again under the
-    // same host name gets its old name back.
-    std::unordered_map<std::string_view, uint32_t> goneByHost;
 };
 
 // A name found in a folder.

@@ -84,11 +84,12 @@ uint32_t addEntry(FolderTable& table, std::string hostName, std::string shortNam
         FolderEntry{std::move(hostName), std::move(shortName), true, table.scanCount});
     table.byShort.emplace(entry.shortName, index);
     table.byFolded.emplace(entry.hostName, index);
+    ++table.presentCount;
     return index;
 }
 
-// The present entry with exactly this host name.
-const uint32_t* presentEntry(const FolderTable& table, std::string_view hostName) {
+// The entry, present or gone, with exactly this host name.
+const uint32_t* entryWithHostName(const FolderTable& table, std::string_view hostName) {
     auto range = table.byFolded.equal_range(hostName);
     for (auto it = range.first; it != range.second; ++it) {
         if (table.entries[it->second].hostName == hostName) return &it->second;
@@ -96,18 +97,31 @@ const uint32_t* presentEntry(const FolderTable& table, std::string_view hostName
     return nullptr;
 }
 
+// The present entry with exactly this host name.
+const uint32_t* presentEntry(const FolderTable& table, std::string_view hostName) {
+    const uint32_t* index = entryWithHostName(table, hostName);
+    return index && table.entries[*index].present ? index : nullptr;
+}
+
+// How many present entries have this host name with case ignored (at most
+// two are counted: more than one is all a caller needs to know).
+unsigned presentWithFold(const FolderTable& table, std::string_view hostName,
+                         const uint32_t** first = nullptr) {
+    unsigned count = 0;
+    auto range = table.byFolded.equal_range(hostName);
+    for (auto it = range.first; it != range.second && count < 2; ++it) {
+        if (!table.entries[it->second].present) continue;
+        if (count == 0 && first) *first = &it->second;
+        ++count;
+    }
+    return count;
+}
+
 void markGone(FolderTable& table, uint32_t index) {
     FolderEntry& entry = table.entries[index];
     if (!entry.present) return;
     entry.present = false;
-    table.goneByHost[entry.hostName] = index;
-    auto range = table.byFolded.equal_range(entry.hostName);
-    for (auto it = range.first; it != range.second; ++it) {
-        if (it->second == index) {
-            table.byFolded.erase(it);
-            break;
-        }
-    }
+    --table.presentCount;
 }
 
 std::string nextAlias(FolderTable& table, const std::string& hostName) {
@@ -129,32 +143,36 @@ std::vector<uint32_t> addNewcomers(FolderTable& table, std::vector<std::string>&
     bool firstNames = table.entries.empty();
     std::vector<uint32_t> indices(count);
     std::vector<std::string> folds(count);
-    std::vector<bool> oldForm(count);
-    // How many newcomers share each name of the old form (the keys view folds).
-    std::unordered_map<std::string_view, unsigned> newcomerFolds;
-    newcomerFolds.reserve(count);
+    // Newcomers of the old form, sorted by name, so that those that share a
+    // name with another newcomer sit side by side.
+    std::vector<size_t> oldForm;
     for (size_t i = 0; i < count; ++i) {
         folds[i] = upperCased(names[i]);
-        oldForm[i] = isOldFormName(folds[i]);
-        if (oldForm[i]) ++newcomerFolds[folds[i]];
+        if (isOldFormName(folds[i])) oldForm.push_back(i);
+    }
+    std::sort(oldForm.begin(), oldForm.end(), [&](size_t a, size_t b) { return folds[a] < folds[b]; });
+    std::vector<bool> ownNameCandidate(count);
+    for (size_t k = 0; k < oldForm.size(); ++k) {
+        bool sharedBefore = k > 0 && folds[oldForm[k - 1]] == folds[oldForm[k]];
+        bool sharedAfter = k + 1 < oldForm.size() && folds[oldForm[k + 1]] == folds[oldForm[k]];
+        ownNameCandidate[oldForm[k]] = !sharedBefore && !sharedAfter;
     }
     table.byShort.reserve(table.byShort.size() + count);
     table.byFolded.reserve(table.byFolded.size() + count);
     std::vector<size_t> needAlias;
     for (size_t i = 0; i < count; ++i) {
-        auto gone = table.goneByHost.find(names[i]);
-        if (gone != table.goneByHost.end()) {
-            indices[i] = gone->second;
-            FolderEntry& entry = table.entries[gone->second];
+        const uint32_t* gone = firstNames ? nullptr : entryWithHostName(table, names[i]);
+        if (gone) {
+            indices[i] = *gone;
+            FolderEntry& entry = table.entries[*gone];
             entry.present = true;
             entry.seenInScan = table.scanCount;
-            table.byFolded.emplace(entry.hostName, gone->second);
-            table.goneByHost.erase(gone);
+            ++table.presentCount;
             continue;
         }
-        bool own = oldForm[i] && newcomerFolds[folds[i]] == 1 &&
+        bool own = ownNameCandidate[i] &&
                    (firstNames ||
-                    (table.byFolded.count(names[i]) == 0 && table.byShort.count(folds[i]) == 0));
+                    (presentWithFold(table, names[i]) == 0 && table.byShort.count(folds[i]) == 0));
         if (own) {
             indices[i] = addEntry(table, names[i], folds[i]);
         } else {
@@ -201,14 +219,14 @@ NameLookup findInTable(const FolderTable& table, const std::string& folded) {
         result.shortName = entry.shortName;
         return result;
     }
-    auto range = table.byFolded.equal_range(folded);
-    size_t matches = size_t(std::distance(range.first, range.second));
+    const uint32_t* found = nullptr;
+    unsigned matches = presentWithFold(table, folded, &found);
     if (matches == 0) {
         result.error = ERROR_FILE_NOT_FOUND;
     } else if (matches > 1) {
         result.error = ERROR_ACCESS_DENIED;  // the name could mean either entry
     } else {
-        result.index = range.first->second;
+        result.index = *found;
         result.hostName = table.entries[result.index].hostName;
         result.shortName = table.entries[result.index].shortName;
     }
@@ -303,7 +321,7 @@ USHORT scanFolder(int dirFd, FolderTable*& tablePointer, std::vector<ListedEntry
     read.clear();
     // A table that holds no present entry (a folder read for the first time)
     // has nothing to look each name up in.
-    bool anyPresent = !table.byFolded.empty();
+    bool anyPresent = table.presentCount > 0;
 
     static thread_local std::vector<char> buffer(256 * 1024);
     while (!removed) {
