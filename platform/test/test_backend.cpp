@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "platform/common/cp437.h"
@@ -42,7 +43,7 @@ struct Backend {
     std::string standardOutput;
     std::optional<USHORT> exitCode;
     std::vector<Fault> faults;
-    std::map<std::string, unsigned> calls;
+    std::map<std::string, unsigned, std::less<>> calls;  // looked up without a copy of the name
     bool mouseAvailable = true;
     bool starved = false;
     unsigned emptyMouseReads = 0;
@@ -139,8 +140,13 @@ void writeStdout(const char* text, size_t length) { backend.standardOutput.appen
 
 void flush() {}
 
+// Every platform call passes here, so counting it must not cost a string.
 USHORT fault(const char* operation) {
-    unsigned count = ++backend.calls[operation];
+    std::string_view name(operation);
+    auto counted = backend.calls.find(name);
+    if (counted == backend.calls.end()) counted = backend.calls.emplace(std::string(name), 0).first;
+    unsigned count = ++counted->second;
+    if (backend.faults.empty()) return NO_ERROR;
     for (auto it = backend.faults.begin(); it != backend.faults.end(); ++it) {
         if (it->operation == operation && count == it->base + it->nth) {
             USHORT error = it->error;
