@@ -91,6 +91,46 @@ TEST_F(HostNames, NamesDifferingOnlyInCaseGetAliasesAndTheSharedNameIsRefused) {
     EXPECT_EQ(rc, ERROR_ACCESS_DENIED);
 }
 
+// Many names in one folder, half of them case twins: every name keeps its
+// own file however the folder's index grows, and every shared name is refused.
+TEST_F(HostNames, InALargeFolderEveryNameReachesItsOwnFile) {
+    constexpr size_t PAIRS = 1500;
+    char name[16];
+    for (size_t i = 0; i < PAIRS; ++i) {
+        std::snprintf(name, sizeof name, "single%zu", i);
+        makeSized(name, 2 * i + 2);
+    }
+    // Read once before the rest come, so that the folder's index grows later.
+    std::vector<std::string> before = sortedListing();
+    EXPECT_EQ(before.size(), PAIRS);
+    for (size_t i = 0; i < PAIRS; ++i) {
+        std::snprintf(name, sizeof name, "f%04zu.txt", i);
+        makeSized(name, 2 * i + 1);
+        if (i % 2 == 0) {
+            std::snprintf(name, sizeof name, "F%04zu.TXT", i);
+            makeSized(name, 2 * i + 2 + 2 * PAIRS);
+        }
+    }
+    std::vector<std::string> after = sortedListing();
+    EXPECT_EQ(after.size(), PAIRS * 2 + PAIRS / 2);
+    // The names given before the folder grew are still there, not given anew.
+    EXPECT_TRUE(std::includes(after.begin(), after.end(), before.begin(), before.end()));
+    for (size_t i = 0; i < PAIRS; ++i) {
+        SCOPED_TRACE(i);
+        std::snprintf(name, sizeof name, "SINGLE%zu", i);
+        EXPECT_EQ(sizeByInfo(name), 2 * i + 2);
+        std::snprintf(name, sizeof name, "f%04zu.txt", i);
+        USHORT rc = 0;
+        uint64_t size = sizeByInfo(name, &rc);
+        if (i % 2 == 0) {
+            EXPECT_EQ(rc, ERROR_ACCESS_DENIED);
+        } else {
+            EXPECT_EQ(size, 2 * i + 1);
+        }
+    }
+    EXPECT_EQ(sortedListing(), after);
+}
+
 TEST_F(HostNames, AnAliasNeverTakesAnotherEntrysOwnName) {
     makeSized("MYDOCU~1", 1);
     makeSized("My Documents", 2);

@@ -84,12 +84,32 @@ struct FolderEntry {
 };
 
 // Hashing and comparing names with the case of A to Z ignored.
-struct FoldedHash {
-    size_t operator()(std::string_view text) const;
+uint32_t foldedHash(std::string_view text);
+bool foldedEqual(std::string_view a, std::string_view b);
+
+// The entries of a folder table by one of their names, with open addressing
+// over entry numbers: a folder's names cost no allocation each. Nothing is
+// ever taken out (an entry that goes keeps its names), so a search runs to the
+// first empty slot and meets every entry whose name has the same hash.
+struct NameIndex {
+    std::vector<uint64_t> slots;  // hash << 32 | entry + 1; 0 is an empty slot
+    size_t used = 0;
 };
-struct FoldedEqual {
-    bool operator()(std::string_view a, std::string_view b) const;
-};
+void indexAdd(NameIndex& index, uint32_t hash, uint32_t entry);
+// Room for count more entries without growing on the way.
+void indexReserve(NameIndex& index, size_t count);
+// Calls visit(entry) for each entry added with this hash, in the order of the
+// probe, until visit returns true; returns whether it did.
+template <typename Visit>
+bool indexVisit(const NameIndex& index, uint32_t hash, Visit&& visit) {
+    if (index.slots.empty()) return false;
+    size_t mask = index.slots.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        uint64_t slot = index.slots[at];
+        if (slot == 0) return false;
+        if (uint32_t(slot >> 32) == hash && visit(uint32_t(slot) - 1)) return true;
+    }
+}
 
 // One entry that a directory read delivered.
 struct ListedEntry {
@@ -117,12 +137,12 @@ struct FolderTable {
     // The keys are views of the entries' own names (a deque never moves its
     // elements), so that a folder of many entries holds each name once.
     std::deque<FolderEntry> entries;  // never shrinks
-    std::unordered_map<std::string_view, uint32_t> byShort;  // every name ever given
+    NameIndex byShort;  // every name ever given, each once
     // Every entry, present or gone, by host name with case ignored; an exact
     // host name is found among the entries of its key. An entry made again
     // under the host name of a gone one is that entry again and gets its old
     // name back, so no two entries ever share an exact host name.
-    std::unordered_multimap<std::string_view, uint32_t, FoldedHash, FoldedEqual> byFolded;
+    NameIndex byFolded;
     uint32_t presentCount = 0;
     std::unordered_map<std::string, unsigned> nextNumber;  // per alias stem
 };

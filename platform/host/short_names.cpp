@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <optional>
 
 #include "platform/host/hostfs_internal.h"
 
@@ -82,38 +83,52 @@ uint32_t addEntry(FolderTable& table, std::string hostName, std::string shortNam
     uint32_t index = uint32_t(table.entries.size());
     const FolderEntry& entry = table.entries.emplace_back(
         FolderEntry{std::move(hostName), std::move(shortName), true, table.scanCount});
-    table.byShort.emplace(entry.shortName, index);
-    table.byFolded.emplace(entry.hostName, index);
+    indexAdd(table.byShort, foldedHash(entry.shortName), index);
+    indexAdd(table.byFolded, foldedHash(entry.hostName), index);
     ++table.presentCount;
     return index;
 }
 
+// The entry with this short name (given out once, present or gone).
+std::optional<uint32_t> entryWithShortName(const FolderTable& table, std::string_view shortName) {
+    std::optional<uint32_t> found;
+    indexVisit(table.byShort, foldedHash(shortName), [&](uint32_t index) {
+        if (table.entries[index].shortName != shortName) return false;
+        found = index;
+        return true;
+    });
+    return found;
+}
+
 // The entry, present or gone, with exactly this host name.
-const uint32_t* entryWithHostName(const FolderTable& table, std::string_view hostName) {
-    auto range = table.byFolded.equal_range(hostName);
-    for (auto it = range.first; it != range.second; ++it) {
-        if (table.entries[it->second].hostName == hostName) return &it->second;
-    }
-    return nullptr;
+std::optional<uint32_t> entryWithHostName(const FolderTable& table, std::string_view hostName) {
+    std::optional<uint32_t> found;
+    indexVisit(table.byFolded, foldedHash(hostName), [&](uint32_t index) {
+        if (table.entries[index].hostName != hostName) return false;
+        found = index;
+        return true;
+    });
+    return found;
 }
 
 // The present entry with exactly this host name.
-const uint32_t* presentEntry(const FolderTable& table, std::string_view hostName) {
-    const uint32_t* index = entryWithHostName(table, hostName);
-    return index && table.entries[*index].present ? index : nullptr;
+std::optional<uint32_t> presentEntry(const FolderTable& table, std::string_view hostName) {
+    std::optional<uint32_t> index = entryWithHostName(table, hostName);
+    if (index && !table.entries[*index].present) return std::nullopt;
+    return index;
 }
 
 // How many present entries have this host name with case ignored (at most
 // two are counted: more than one is all a caller needs to know).
 unsigned presentWithFold(const FolderTable& table, std::string_view hostName,
-                         const uint32_t** first = nullptr) {
+                         uint32_t* first = nullptr) {
     unsigned count = 0;
-    auto range = table.byFolded.equal_range(hostName);
-    for (auto it = range.first; it != range.second && count < 2; ++it) {
-        if (!table.entries[it->second].present) continue;
-        if (count == 0 && first) *first = &it->second;
-        ++count;
-    }
+    indexVisit(table.byFolded, foldedHash(hostName), [&](uint32_t index) {
+        const FolderEntry& entry = table.entries[index];
+        if (!entry.present || !foldedEqual(entry.hostName, hostName)) return false;
+        if (count == 0 && first) *first = index;
+        return ++count == 2;
+    });
     return count;
 }
 
@@ -129,7 +144,7 @@ std::string nextAlias(FolderTable& table, const std::string& hostName) {
     unsigned& next = table.nextNumber[parts.stem];
     if (next == 0) next = 1;
     std::string alias = aliasWithNumber(parts, next);
-    while (table.byShort.count(alias)) alias = aliasWithNumber(parts, ++next);
+    while (entryWithShortName(table, alias)) alias = aliasWithNumber(parts, ++next);
     ++next;
     return alias;
 }
@@ -157,11 +172,12 @@ std::vector<uint32_t> addNewcomers(FolderTable& table, std::vector<std::string>&
         bool sharedAfter = k + 1 < oldForm.size() && folds[oldForm[k + 1]] == folds[oldForm[k]];
         ownNameCandidate[oldForm[k]] = !sharedBefore && !sharedAfter;
     }
-    table.byShort.reserve(table.byShort.size() + count);
-    table.byFolded.reserve(table.byFolded.size() + count);
+    indexReserve(table.byShort, count);
+    indexReserve(table.byFolded, count);
     std::vector<size_t> needAlias;
     for (size_t i = 0; i < count; ++i) {
-        const uint32_t* gone = firstNames ? nullptr : entryWithHostName(table, names[i]);
+        std::optional<uint32_t> gone;
+        if (!firstNames) gone = entryWithHostName(table, names[i]);
         if (gone) {
             indices[i] = *gone;
             FolderEntry& entry = table.entries[*gone];
@@ -172,7 +188,7 @@ std::vector<uint32_t> addNewcomers(FolderTable& table, std::vector<std::string>&
         }
         bool own = ownNameCandidate[i] &&
                    (firstNames ||
-                    (presentWithFold(table, names[i]) == 0 && table.byShort.count(folds[i]) == 0));
+                    (presentWithFold(table, names[i]) == 0 && !entryWithShortName(table, folds[i])));
         if (own) {
             indices[i] = addEntry(table, names[i], folds[i]);
         } else {
@@ -207,26 +223,25 @@ FolderTable* existingTable(int dirFd, FolderTable** slot) {
 
 NameLookup findInTable(const FolderTable& table, const std::string& folded) {
     NameLookup result;
-    auto byShort = table.byShort.find(folded);
-    if (byShort != table.byShort.end()) {
-        const FolderEntry& entry = table.entries[byShort->second];
+    if (std::optional<uint32_t> byShort = entryWithShortName(table, folded)) {
+        const FolderEntry& entry = table.entries[*byShort];
         if (!entry.present) {
             result.error = ERROR_FILE_NOT_FOUND;
             return result;
         }
-        result.index = byShort->second;
+        result.index = *byShort;
         result.hostName = entry.hostName;
         result.shortName = entry.shortName;
         return result;
     }
-    const uint32_t* found = nullptr;
+    uint32_t found = 0;
     unsigned matches = presentWithFold(table, folded, &found);
     if (matches == 0) {
         result.error = ERROR_FILE_NOT_FOUND;
     } else if (matches > 1) {
         result.error = ERROR_ACCESS_DENIED;  // the name could mean either entry
     } else {
-        result.index = *found;
+        result.index = found;
         result.hostName = table.entries[result.index].hostName;
         result.shortName = table.entries[result.index].shortName;
     }
@@ -235,17 +250,43 @@ NameLookup findInTable(const FolderTable& table, const std::string& folded) {
 
 }  // namespace
 
-size_t FoldedHash::operator()(std::string_view text) const {
+uint32_t foldedHash(std::string_view text) {
     // FNV-1a over the upper-cased bytes.
-    uint64_t hash = 0xcbf29ce484222325ull;
+    uint32_t hash = 2166136261u;
     for (char c : text) {
         hash ^= uint8_t(upperCharacter(c));
-        hash *= 0x100000001b3ull;
+        hash *= 16777619u;
     }
-    return size_t(hash);
+    return hash;
 }
 
-bool FoldedEqual::operator()(std::string_view a, std::string_view b) const {
+void indexReserve(NameIndex& index, size_t count) {
+    // At most half the slots in use keeps the probes short.
+    size_t wanted = (index.used + count) * 2;
+    if (index.slots.size() >= wanted) return;
+    size_t size = std::max<size_t>(16, index.slots.size());
+    while (size < wanted) size *= 2;
+    std::vector<uint64_t> old = std::move(index.slots);
+    index.slots.assign(size, 0);
+    size_t mask = size - 1;
+    for (uint64_t slot : old) {
+        if (slot == 0) continue;
+        size_t at = size_t(slot >> 32) & mask;
+        while (index.slots[at] != 0) at = (at + 1) & mask;
+        index.slots[at] = slot;
+    }
+}
+
+void indexAdd(NameIndex& index, uint32_t hash, uint32_t entry) {
+    indexReserve(index, 1);
+    size_t mask = index.slots.size() - 1;
+    size_t at = hash & mask;
+    while (index.slots[at] != 0) at = (at + 1) & mask;
+    index.slots[at] = uint64_t(hash) << 32 | (uint64_t(entry) + 1);
+    ++index.used;
+}
+
+bool foldedEqual(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         if (upperCharacter(a[i]) != upperCharacter(b[i])) return false;
@@ -334,7 +375,8 @@ USHORT scanFolder(int dirFd, FolderTable*& tablePointer, std::vector<ListedEntry
             offset += entry->d_reclen;
             const char* name = entry->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-            const uint32_t* known = anyPresent ? presentEntry(table, name) : nullptr;
+            std::optional<uint32_t> known;
+            if (anyPresent) known = presentEntry(table, name);
             if (known) {
                 table.entries[*known].seenInScan = scan;
                 read.push_back(ListedEntry{*known, entry->d_type});
@@ -411,7 +453,7 @@ void noteRemoved(int dirFd, const std::string& hostName, FolderTable** slot) {
     FolderTable* table = existingTable(dirFd, slot);
     if (!table || table->scanCount == 0) return;
     table->lastListingValid = false;
-    if (const uint32_t* index = presentEntry(*table, hostName)) markGone(*table, *index);
+    if (std::optional<uint32_t> index = presentEntry(*table, hostName)) markGone(*table, *index);
 }
 
 void forgetFolderTables() {
@@ -422,10 +464,12 @@ void forgetFolderTables() {
 std::string shortNameOf(int dirFd, const std::string& hostName) {
     FolderTable* table = existingTable(dirFd, nullptr);
     if (table) {
-        if (const uint32_t* index = presentEntry(*table, hostName)) return table->entries[*index].shortName;
+        if (std::optional<uint32_t> index = presentEntry(*table, hostName)) {
+            return table->entries[*index].shortName;
+        }
     }
     if (scanFolder(dirFd, table, nullptr) != NO_ERROR) return std::string();
-    const uint32_t* index = presentEntry(*table, hostName);
+    std::optional<uint32_t> index = presentEntry(*table, hostName);
     return index ? table->entries[*index].shortName : std::string();
 }
 
