@@ -158,19 +158,24 @@ std::vector<uint32_t> addNewcomers(FolderTable& table, std::vector<std::string>&
     bool firstNames = table.entries.empty();
     std::vector<uint32_t> indices(count);
     std::vector<std::string> folds(count);
-    // Newcomers of the old form, sorted by name, so that those that share a
-    // name with another newcomer sit side by side.
-    std::vector<size_t> oldForm;
+    // Newcomers of the old form by the hash of their name, so that those that
+    // share a name with another newcomer sit in one run of equal hashes.
+    std::vector<std::pair<uint32_t, uint32_t>> oldForm;  // hash, newcomer
     for (size_t i = 0; i < count; ++i) {
         folds[i] = upperCased(names[i]);
-        if (isOldFormName(folds[i])) oldForm.push_back(i);
+        if (isOldFormName(folds[i])) oldForm.emplace_back(foldedHash(folds[i]), uint32_t(i));
     }
-    std::sort(oldForm.begin(), oldForm.end(), [&](size_t a, size_t b) { return folds[a] < folds[b]; });
+    std::sort(oldForm.begin(), oldForm.end());
     std::vector<bool> ownNameCandidate(count);
-    for (size_t k = 0; k < oldForm.size(); ++k) {
-        bool sharedBefore = k > 0 && folds[oldForm[k - 1]] == folds[oldForm[k]];
-        bool sharedAfter = k + 1 < oldForm.size() && folds[oldForm[k + 1]] == folds[oldForm[k]];
-        ownNameCandidate[oldForm[k]] = !sharedBefore && !sharedAfter;
+    for (size_t run = 0, end = 0; run < oldForm.size(); run = end) {
+        for (end = run + 1; end < oldForm.size() && oldForm[end].first == oldForm[run].first;) ++end;
+        for (size_t k = run; k < end; ++k) {
+            bool shared = false;
+            for (size_t other = run; other < end && !shared; ++other) {
+                shared = other != k && folds[oldForm[other].second] == folds[oldForm[k].second];
+            }
+            ownNameCandidate[oldForm[k].second] = !shared;
+        }
     }
     indexReserve(table.byShort, count);
     indexReserve(table.byFolded, count);
