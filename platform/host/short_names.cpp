@@ -89,26 +89,27 @@ uint32_t addEntry(FolderTable& table, std::string hostName, std::string shortNam
     return index;
 }
 
-// The entry with this short name (given out once, present or gone).
-std::optional<uint32_t> entryWithShortName(const FolderTable& table, std::string_view shortName) {
+// The first entry of the index under name's hash that matches.
+template <typename Matches>
+std::optional<uint32_t> firstEntry(const NameIndex& index, std::string_view name, Matches matches) {
     std::optional<uint32_t> found;
-    indexVisit(table.byShort, foldedHash(shortName), [&](uint32_t index) {
-        if (table.entries[index].shortName != shortName) return false;
-        found = index;
-        return true;
+    indexVisit(index, foldedHash(name), [&](uint32_t entry) {
+        if (matches(entry)) found = entry;
+        return found.has_value();
     });
     return found;
 }
 
+// The entry with this short name (given out once, present or gone).
+std::optional<uint32_t> entryWithShortName(const FolderTable& table, std::string_view shortName) {
+    return firstEntry(table.byShort, shortName,
+                      [&](uint32_t entry) { return table.entries[entry].shortName == shortName; });
+}
+
 // The entry, present or gone, with exactly this host name.
 std::optional<uint32_t> entryWithHostName(const FolderTable& table, std::string_view hostName) {
-    std::optional<uint32_t> found;
-    indexVisit(table.byFolded, foldedHash(hostName), [&](uint32_t index) {
-        if (table.entries[index].hostName != hostName) return false;
-        found = index;
-        return true;
-    });
-    return found;
+    return firstEntry(table.byFolded, hostName,
+                      [&](uint32_t entry) { return table.entries[entry].hostName == hostName; });
 }
 
 // The present entry with exactly this host name.
