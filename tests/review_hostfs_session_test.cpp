@@ -171,8 +171,9 @@ TEST_F(SessionShellSafety, ANameBeginningWithADashReachesTheProgramAsAName) {
     }
 }
 
-// Fails: once a host file literally named like another entry's alias appears, the command's word reaches that file, not the entry the panel shows under the name.
-TEST_F(SessionShellSafety, DISABLED_AWordReachesTheEntryItsShortNameMeansInThePanel) {
+// A host file spelt like another entry's alias appears after the panel read
+// the folder: the word still means the entry the panel shows under it.
+TEST_F(SessionShellSafety, AWordReachesTheEntryItsShortNameMeansInThePanel) {
     auto shortNames = makeNamed({"My Documents"});
     ASSERT_EQ(shortNames["My Documents"], "MYDOCU~1");
     makeFile("c/mydocu~1", "another file");  // appears after the panel read the folder
@@ -182,6 +183,8 @@ TEST_F(SessionShellSafety, DISABLED_AWordReachesTheEntryItsShortNameMeansInThePa
     ASSERT_EQ(sizeByInfo("MYDOCU~1"), 1u);  // the file calls reach "My Documents"
     setenv("PATH", (root() + "/bin").c_str(), 1);
     EXPECT_EQ(run(build("cmd.exe", "/C mark mydocu~1")), (std::vector<std::string>{"name My Documents"}));
+    EXPECT_EQ(run(build("cmd.exe", "/C mark mydocu~2")), (std::vector<std::string>{"name mydocu~1"}));
+    EXPECT_EQ(run(build("mark", "MYDOCU~1")), (std::vector<std::string>{"name My Documents"}));
 }
 
 }  // namespace

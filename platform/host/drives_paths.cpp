@@ -330,12 +330,15 @@ bool hostfsHasHostEntry(const std::string& hostName) {
 
 bool hostfsHostNameFor(const std::string& word, std::string& hostName) {
     if (drives.empty() || word.empty() || word == "." || word == ".." ||
-        word.find_first_of("/\\") != std::string::npos || hostfsHasHostEntry(word)) {
+        word.find_first_of("/\\") != std::string::npos) {
         return false;
     }
+    // A short name means the entry the panel shows under it, as in every file
+    // call, even where another entry's host name is spelt the same: a name
+    // typed in for the entry under the bar must reach that entry.
     const Level& level = drives[size_t(currentDrive)].current.back();
     NameLookup found = lookupName(level.fd.get(), word, &level.table);
-    if (found.error) return false;
+    if (found.error || found.hostName == word) return false;
     hostName = found.hostName;
     return true;
 }

@@ -21,8 +21,10 @@ USHORT hostfsConfigureFromEnvironment();
 std::string hostfsCurrentFolder();
 
 // When word names an entry of the current directory by its short name (any
-// letter case), and is not itself the host name of an entry there, the entry's
-// host name is stored in hostName and true is returned.
+// letter case), or else by its host name with letter case ignored, and that
+// host name is not word itself, the entry's host name is stored in hostName
+// and true is returned. A short name wins over another entry's host name that
+// is spelt the same, as in the file calls.
 bool hostfsHostNameFor(const std::string& word, std::string& hostName);
 
 // Whether an entry of the current directory has exactly this host name.
