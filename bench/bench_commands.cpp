@@ -166,7 +166,7 @@ void BM_CompareFullPanels(benchmark::State& run) {
 BENCHMARK(BM_SizeOfTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindWithNoMatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyTree)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_EraseTree)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EraseTree)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CompareFullPanels)->Unit(benchmark::kMillisecond);
 
 }  // namespace

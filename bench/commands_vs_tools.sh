@@ -62,15 +62,16 @@ bench_ms() {
 }
 
 copy_with_cp() { rm -rf "$work/cp"; cp -a "$tree" "$work/cp"; }
+# One rm -rf of a fresh copy of the tree, in milliseconds.
 erase_with_rm() {
-    local total=0 start end
-    for _ in 1 2 3; do
-        rm -rf "$work/rm"; cp -a "$tree" "$work/rm"
-        start="$(date +%s%N)"; rm -rf "$work/rm"; end="$(date +%s%N)"
-        total=$(( total + (end - start) / 1000000 ))
-    done
-    echo $(( total / 3 ))
+    local start end
+    rm -rf "$work/rm"; cp -a "$tree" "$work/rm"
+    start="$(date +%s%N)"; rm -rf "$work/rm"; end="$(date +%s%N)"
+    echo $(( (end - start) / 1000000 ))
 }
+
+# The smaller of two numbers (milliseconds, possibly with a fraction).
+smaller() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
 
 # Each command is timed right after its tool, so that both see the same load
 # of a shared machine.
@@ -81,8 +82,13 @@ findfiles_ms="$(bench_ms BM_FindWithNoMatch 5)"
 cp_ms="$(best_ms copy_with_cp)"
 rm -rf "$work/cp"
 copy_ms="$(bench_ms BM_CopyTree)"
-rm_ms="$(erase_with_rm)"
-erase_ms="$(bench_ms BM_EraseTree)"
+# Erase takes seconds and the load of a shared machine drifts meanwhile, so
+# rm and Erase take turns, five times, and each keeps its best.
+rm_ms="" erase_ms=""
+for _ in 1 2 3 4 5; do
+    rm_ms="$(smaller "$rm_ms" "$(erase_with_rm)")"
+    erase_ms="$(smaller "$erase_ms" "$(bench_ms BM_EraseTree)")"
+done
 compare_ms="$(bench_ms BM_CompareFullPanels)"
 
 row() { awk -v n="$1" -v a="$2" -v t="$3" -v b="$4" \
