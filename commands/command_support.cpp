@@ -19,9 +19,20 @@ DirEntry* entryUnderCursor(Panel& panel) {
 
 void clearTagMark(DirEntry* entry) { entry->text[ENTRY_TAG] = ' '; }
 
-void clearTagMarksFrom(Panel& panel, unsigned from) {
-    for (unsigned i = from; i < panel.entryCount; ++i)
+void clearTagMarks(Panel& panel) {
+    for (unsigned i = 0; i < panel.entryCount; ++i)
         if (entryIsTagged(&panel.entries[i])) clearTagMark(&panel.entries[i]);
+}
+
+bool visitTaggedEntries(Panel& panel, bool (*visit)(DirEntry* entry, void* context), void* context) {
+    for (unsigned i = 0; i < panel.entryCount; ++i) {
+        DirEntry* entry = &panel.entries[i];
+        if (!entryIsTagged(entry)) continue;
+        bool goOn = visit(entry, context);
+        clearTagMark(entry);
+        if (!goOn) return false;
+    }
+    return true;
 }
 
 USHORT openLevelSearch(WalkLevel& level, const char* pattern, USHORT attributes, ULONG searchFlags) {

@@ -23,8 +23,14 @@ void rereadBothPanels(PanelSide active);
 // Untags an entry by writing a blank into its tag mark; taggedCount is left alone.
 void clearTagMark(DirEntry* entry);
 
-// Clears the tag marks of entries from..entryCount-1 of panel.
-void clearTagMarksFrom(Panel& panel, unsigned from);
+// Clears every tag mark of panel; taggedCount is left alone.
+void clearTagMarks(Panel& panel);
+
+// Hands each tagged entry of panel, in list order, to visit and then clears its
+// mark; stops after the first entry for which visit returns false, leaving the
+// marks not yet visited. Returns false when it stopped early. taggedCount is
+// left alone.
+bool visitTaggedEntries(Panel& panel, bool (*visit)(DirEntry* entry, void* context), void* context);
 
 // One level of a tree walk: its own open search and the record it last found,
 // and the name by which the level's directory was entered from its parent.

@@ -59,12 +59,16 @@ void transferEntries(Transfer kind) {
     showWaitBox(state.waitLine1, state.waitLine2);
 
     if (from.taggedCount != 0) {
-        for (unsigned i = 0; i < from.entryCount; ++i) {
-            DirEntry* entry = &from.entries[i];
-            if (!entryIsTagged(entry)) continue;
-            transferEntry(kind, entry, to);
-            clearTagMark(entry);
-        }
+        // One failing entry is reported and the others still go.
+        struct Job {
+            Transfer kind;
+            const Panel& to;
+        } job{kind, to};
+        visitTaggedEntries(from, [](DirEntry* entry, void* context) {
+            const Job& job = *static_cast<const Job*>(context);
+            transferEntry(job.kind, entry, job.to);
+            return true;
+        }, &job);
     } else if (DirEntry* entry = entryUnderCursor(from)) {
         transferEntry(kind, entry, to);
     }

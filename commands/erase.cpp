@@ -77,13 +77,7 @@ void eraseEntries() {
     showWaitBox(state.waitLine1, state.waitLine2);
 
     if (panel.taggedCount != 0) {
-        for (unsigned i = 0; i < panel.entryCount; ++i) {
-            DirEntry* entry = &panel.entries[i];
-            if (!entryIsTagged(entry)) continue;
-            bool goOn = eraseEntry(entry);
-            clearTagMark(entry);
-            if (!goOn) break;
-        }
+        visitTaggedEntries(panel, [](DirEntry* entry, void*) { return eraseEntry(entry); }, nullptr);
     } else if (const DirEntry* entry = entryUnderCursor(panel)) {
         eraseEntry(entry);
     }

@@ -72,18 +72,15 @@ void showSize() {
 
     if (panel.taggedCount != 0) {
         panel.taggedCount = 0;
-        for (unsigned i = 0; i < panel.entryCount; ++i) {
-            DirEntry* entry = &panel.entries[i];
-            if (!entryIsTagged(entry)) continue;
-            bool goOn = countEntry(entry, &total);
-            clearTagMark(entry);
-            if (!goOn) {
-                // taggedCount is already 0: the marks not yet visited go too.
-                clearTagMarksFrom(panel, i + 1);
-                hideWaitBox();
-                redrawPanel(side);
-                return;
-            }
+        auto count = [](DirEntry* entry, void* sum) {
+            return countEntry(entry, static_cast<uint64_t*>(sum));
+        };
+        if (!visitTaggedEntries(panel, count, &total)) {
+            // taggedCount is already 0: the marks not yet visited go too.
+            clearTagMarks(panel);
+            hideWaitBox();
+            redrawPanel(side);
+            return;
         }
     } else if (const DirEntry* entry = entryUnderCursor(panel)) {
         if (entry->text[ENTRY_KIND] != FILE_MARKER && entry->text[ENTRY_NAME] == '.') {
