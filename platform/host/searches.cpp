@@ -164,15 +164,14 @@ FILEFINDBUF dotEntry(int fd, const char* name, bool kindsOnly) {
 }
 
 // The record of a FIND_KINDS_ONLY search. A file, device, pipe or socket is
-// described by the directory read alone; a directory or a link is looked at,
-// so that a directory gone since the read is not delivered and a link carries
-// its target's kind. False when the entry is not to be delivered.
+// described by the directory read alone (typed, with its attributes); a
+// directory or a link is looked at, so that a directory gone since the read is
+// not delivered and a link carries its target's kind. False when the entry is
+// not to be delivered.
 bool kindRecord(const Search& search, const ListedEntry& listed, const FolderEntry& entry,
-                FILEFINDBUF& record) {
-    USHORT attributes = 0;
+                bool typed, USHORT attributes, FILEFINDBUF& record) {
     bool link = false;
-    if (listed.type == DT_DIR || listed.type == DT_LNK ||
-        !attributesFromType(listed.type, entry.hostName, attributes)) {
+    if (!typed || listed.type == DT_DIR) {
         struct stat own, kind;
         if (!statusOf(search.folder.get(), entry.hostName, own, kind, link)) return false;
         attributes = USHORT(attributesOf(entry.hostName, kind, own, link) & ~FILE_READONLY);
@@ -199,11 +198,10 @@ bool deliverNext(Search& search, FILEFINDBUF& record) {
         if (!entry.present) continue;
         if (!patternMatches(search.pattern, entry.shortName)) continue;
         USHORT known = 0;
-        if (attributesFromType(listed.type, entry.hostName, known) && !maskAllows(known, search.mask)) {
-            continue;
-        }
+        bool typed = attributesFromType(listed.type, entry.hostName, known);
+        if (typed && !maskAllows(known, search.mask)) continue;
         if (search.kindsOnly) {
-            if (kindRecord(search, listed, entry, record)) return true;
+            if (kindRecord(search, listed, entry, typed, known, record)) return true;
             continue;
         }
         struct stat own, kind;
@@ -354,9 +352,12 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
     search->mask = usAttr;
     search->kindsOnly = (ulReserved & FIND_KINDS_ONLY) != 0;
     if (!path.atRoot() && maskAllows(FILE_DIRECTORY, usAttr)) {
-        if (patternMatches(search->pattern, ".")) search->dotEntries.push_back(dotEntry(folder, ".", search->kindsOnly));
+        bool kindsOnly = search->kindsOnly;
+        if (patternMatches(search->pattern, ".")) {
+            search->dotEntries.push_back(dotEntry(folder, ".", kindsOnly));
+        }
         if (patternMatches(search->pattern, "..")) {
-            search->dotEntries.push_back(dotEntry(parentFolderFd(path), "..", search->kindsOnly));
+            search->dotEntries.push_back(dotEntry(parentFolderFd(path), "..", kindsOnly));
         }
     }
     USHORT error = scanFolder(folder, search->table, &search->listing);
