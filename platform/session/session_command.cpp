@@ -182,7 +182,9 @@ USHORT buildShellCommand(const std::string& inputs, HostCommand& command) {
     std::string hostName;
     if (words.size() == 1) {
         std::string word = text.substr(words[0].start, words[0].length);
-        bool named = hostfsHostNameFor(word, hostName) || (hostfsHasHostEntry(word) && (hostName = word, true));
+        // The entry its short name means, else the entry of that very host name.
+        bool named = hostfsHostNameFor(word, hostName) ||
+                     (hostfsHasHostEntry(word) && (hostName = word, true));
         if (named && hasRunnableExtension(word)) {
             command.argv.insert(command.argv.end(), {"-c", "./" + shellQuoted(hostName)});
             return NO_ERROR;

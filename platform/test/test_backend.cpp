@@ -146,7 +146,6 @@ USHORT fault(const char* operation) {
     auto counted = backend.calls.find(name);
     if (counted == backend.calls.end()) counted = backend.calls.emplace(std::string(name), 0).first;
     unsigned count = ++counted->second;
-    if (backend.faults.empty()) return NO_ERROR;
     for (auto it = backend.faults.begin(); it != backend.faults.end(); ++it) {
         if (it->operation == operation && count == it->base + it->nth) {
             USHORT error = it->error;
