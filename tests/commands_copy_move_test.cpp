@@ -15,12 +15,7 @@ class CopyMoveTest : public CommandsTest {
 protected:
     void SetUp() override {
         CommandsTest::SetUp();
-        makeFile("c/SRC/A.TXT", "alpha");
-        makeFile("c/SRC/B.TXT", "bravo");
-        makeFile("c/SRC/C.TXT", "charlie");
-        makeFile("c/SRC/TREE/INNER/D.TXT", "delta");
-        makeDir("c/DST");
-        configureDrives("C=" + driveC(), driveC() + "/SRC");
+        makeTransferFolders();
         showPanels("C:\\SRC", "C:\\DST");
     }
 

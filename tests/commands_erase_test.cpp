@@ -38,14 +38,13 @@ TEST_F(EraseTest, AnythingButYesLeavesEverythingAndTheScreenAsTheyWere) {
                    Case{"a click on a lower-case y", Answer::click(0, 30)}}) {
         SCOPED_TRACE(c.what);
         tag(LEFT_PANEL, "a.txt");
-        std::vector<std::string> before;
-        for (unsigned r = 0; r < SCREEN_ROWS; ++r) before.push_back(row(r) + attributes(r));
+        std::vector<std::string> before = screenRows();
         auto boxes = run(eraseEntries, {c.answer});
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].first, "you are about to erase data");
         EXPECT_EQ(boxes[0].second, "do you wish to continue? Y / N");
         EXPECT_EQ(boxes[0].colour, state.colours.infoColour);
-        for (unsigned r = 0; r < SCREEN_ROWS; ++r) EXPECT_EQ(row(r) + attributes(r), before[r]) << r;
+        EXPECT_EQ(screenRows(), before);
         EXPECT_TRUE(exists("c/WORK/A.TXT"));
         EXPECT_EQ(state.panels[LEFT_PANEL].taggedCount, 1);
         state.panels[LEFT_PANEL].entries[indexOf(LEFT_PANEL, "a.txt")].text[ENTRY_TAG] = ' ';

@@ -71,6 +71,17 @@ protected:
 
     static int indexOf(PanelSide side, const std::string& name) { return entryIndexNamed(side, name); }
 
+    // The folders the Copy and Move tests work on: three files and a tree in
+    // C:\SRC (the start folder), and an empty C:\DST.
+    void makeTransferFolders() {
+        makeFile("c/SRC/A.TXT", "alpha");
+        makeFile("c/SRC/B.TXT", "bravo");
+        makeFile("c/SRC/C.TXT", "charlie");
+        makeFile("c/SRC/TREE/INNER/D.TXT", "delta");
+        makeDir("c/DST");
+        configureDrives("C=" + driveC(), driveC() + "/SRC");
+    }
+
     // Tags the entry of that name, whatever it is (the parent entry included).
     static void tag(PanelSide side, const std::string& name) {
         int index = indexOf(side, name);

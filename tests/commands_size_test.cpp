@@ -94,10 +94,9 @@ TEST_F(SizeTest, OneTaggedEmptyFileCountsNothing) {
 TEST_F(SizeTest, TheParentEntryUnderTheBarShowsNoTotalAndLeavesTheScreen) {
     putBarOn("..");
     unsigned searches = tb::callCount("DosFindFirst");
-    std::vector<std::string> before;
-    for (unsigned r = 0; r < SCREEN_ROWS; ++r) before.push_back(row(r) + attributes(r));
+    std::vector<std::string> before = screenRows();
     EXPECT_TRUE(run(showSize).empty());
-    for (unsigned r = 0; r < SCREEN_ROWS; ++r) EXPECT_EQ(row(r) + attributes(r), before[r]) << r;
+    EXPECT_EQ(screenRows(), before);
     EXPECT_EQ(tb::callCount("DosFindFirst"), searches);
 }
 

@@ -182,12 +182,11 @@ TEST_F(FunctionKeyTest, ThePanelCommandsDoNothingInAnEmptyPanel) {
     activatePanel(LEFT_PANEL);
     loadPanel(LEFT_PANEL);
     ASSERT_EQ(activeEntryCount(), 0);
-    std::vector<std::string> screen;
-    for (unsigned r = 0; r < 25; ++r) screen.push_back(row(r) + attributes(r));
+    std::vector<std::string> screen = screenRows();
 
     for (unsigned i : {2u, 3u, 4u, 5u, 7u}) pressKey(F_KEY_SCANS[i]);
 
-    for (unsigned r = 0; r < 25; ++r) EXPECT_EQ(row(r) + attributes(r), screen[r]) << "row " << r;
+    EXPECT_EQ(screenRows(), screen);
     EXPECT_TRUE(tb::sleeps().empty());
     EXPECT_TRUE(tb::sessions().empty());
 }

@@ -227,13 +227,11 @@ TEST_F(KeyboardDispatchTest, KeysWithoutAnActionHereChangeNothing) {
         {"Alt+A", 0x00, 0x1E},
         {"Shift+Tab", 0x00, 0x0F},
     };
-    std::vector<std::string> before;
-    for (unsigned r = 0; r < SCREEN_ROWS; ++r) before.push_back(row(r) + attributes(r));
+    std::vector<std::string> before = screenRows();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(press(c.chChar, c.chScan), 1);
-        for (unsigned r = 0; r < SCREEN_ROWS; ++r)
-            EXPECT_EQ(row(r) + attributes(r), before[r]) << r;
+        EXPECT_EQ(screenRows(), before);
         EXPECT_EQ(cursorColumn(), 7);
         EXPECT_EQ(state.cursorRow, 3);
         EXPECT_EQ(state.activeSide, LEFT_PANEL);

@@ -31,11 +31,6 @@ protected:
     }
     const std::string& viewer() const { return viewer_; }
 
-    static std::vector<std::string> screen() {
-        std::vector<std::string> rows;
-        for (unsigned r = 0; r < SCREEN_ROWS; ++r) rows.push_back(row(r) + attributes(r));
-        return rows;
-    }
     // Presses Enter on the program's thread, so that a message box can wait.
     static void enterOnProgramThread() {
         tb::pushKey('\r', 0x1C);
@@ -106,7 +101,7 @@ TEST_F(OpenEntryTest, ProgramAndCommandFilesRunThroughTheirCommandInterpreter) {
         tb::install();
         showPanels();
         barOnto(c.shown);
-        auto before = screen();
+        auto before = screenRows();
         EXPECT_EQ(enter(), 0);
         ASSERT_EQ(tb::sessions().size(), 1u);
         const tb::RecordedSession& session = tb::sessions()[0];
@@ -115,7 +110,7 @@ TEST_F(OpenEntryTest, ProgramAndCommandFilesRunThroughTheirCommandInterpreter) {
         EXPECT_EQ(session.folder, driveC());
         EXPECT_EQ(session.buildResult, NO_ERROR);
         EXPECT_FALSE(session.command.pauseAfter);
-        EXPECT_EQ(screen(), before) << "nothing is redrawn after a start";
+        EXPECT_EQ(screenRows(), before) << "nothing is redrawn after a start";
     }
 }
 
@@ -142,10 +137,10 @@ TEST_F(OpenEntryTest, WithoutAViewerOpeningAFileDoesNothing) {
     makeFile("c/readme.txt");
     showPanels();
     ASSERT_EQ(state.settings.openCommand[0], '\0');
-    auto before = screen();
+    auto before = screenRows();
     EXPECT_EQ(enter(), 0);
     EXPECT_TRUE(tb::sessions().empty());
-    EXPECT_EQ(screen(), before);
+    EXPECT_EQ(screenRows(), before);
 }
 
 TEST_F(OpenEntryTest, TheEmptyDirectoryRecordGivesTheViewerNoArgument) {
@@ -208,7 +203,7 @@ TEST_F(OpenEntryTest, ADirectoryRemovedSinceTheListingIsReportedAndThePanelStays
     makeFile("c/stay.txt");
     showPanels();
     std::filesystem::remove(driveC() + "/gone");
-    auto before = screen();
+    auto before = screenRows();
     enterOnProgramThread();
     ASSERT_TRUE(tb::programRunning());
     EXPECT_TRUE(messageShows("invalid subdirectory = SYS0003")) << row(11);
@@ -219,7 +214,7 @@ TEST_F(OpenEntryTest, ADirectoryRemovedSinceTheListingIsReportedAndThePanelStays
     EXPECT_STREQ(state.panels[LEFT_PANEL].path, "C:\\");
     EXPECT_EQ(state.panels[LEFT_PANEL].entryCount, 2);
     EXPECT_EQ(hostfsCurrentFolder(), driveC());
-    EXPECT_EQ(screen(), before);
+    EXPECT_EQ(screenRows(), before);
 }
 
 TEST_F(OpenEntryTest, AFailedStartIsReportedAndNothingElseChanges) {
@@ -246,14 +241,14 @@ TEST_F(OpenEntryTest, AFailedStartIsReportedAndNothingElseChanges) {
         }
         showPanels();
         barOnto(c.name);
-        auto before = screen();
+        auto before = screenRows();
         enterOnProgramThread();
         ASSERT_TRUE(tb::programRunning());
         EXPECT_TRUE(messageShows(c.message)) << row(11);
         tb::pushKey('x');
         tb::resume();
         EXPECT_FALSE(tb::programRunning());
-        EXPECT_EQ(screen(), before);
+        EXPECT_EQ(screenRows(), before);
     }
 }
 

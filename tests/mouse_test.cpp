@@ -216,8 +216,7 @@ TEST_F(MouseTest, HoverOffTheEntriesDoesNothing) {
     makeFiles("right", 1);  // rows 3 and 4
     showPanels("left", "right");
     initMouse();
-    std::vector<std::string> screen;
-    for (unsigned r = 0; r < 25; ++r) screen.push_back(row(r) + attributes(r));
+    std::vector<std::string> screen = screenRows();
 
     // Below the short lists, the frame lines, the headings, the menu bar and the rows below.
     for (auto [r, c] : std::vector<std::pair<USHORT, USHORT>>{
@@ -228,7 +227,7 @@ TEST_F(MouseTest, HoverOffTheEntriesDoesNothing) {
     EXPECT_EQ(state.cursorRow, 3);
     EXPECT_EQ(state.cursorColumn, 1);
     EXPECT_EQ(state.activeSide, LEFT_PANEL);
-    for (unsigned r = 0; r < 25; ++r) EXPECT_EQ(row(r) + attributes(r), screen[r]) << "row " << r;
+    EXPECT_EQ(screenRows(), screen);
 }
 
 // ---------------------------------------------------------------------------
@@ -271,8 +270,7 @@ TEST_F(MouseTest, ButtonOneOnTheHeadingsAndBelowThePanelsDoesNothing) {
     showPanels("left", "right");
     initMouse();
     MenuRecorder recorder;
-    std::vector<std::string> screen;
-    for (unsigned r = 0; r < 25; ++r) screen.push_back(row(r) + attributes(r));
+    std::vector<std::string> screen = screenRows();
 
     for (auto [r, c] :
          std::vector<std::pair<USHORT, USHORT>>{{2, 10}, {23, 10}, {24, 10}, {10, 10}, {10, 50}})
@@ -281,7 +279,7 @@ TEST_F(MouseTest, ButtonOneOnTheHeadingsAndBelowThePanelsDoesNothing) {
 
     EXPECT_TRUE(MenuRecorder::ran().empty());
     EXPECT_TRUE(tb::sessions().empty());
-    for (unsigned r = 0; r < 25; ++r) EXPECT_EQ(row(r) + attributes(r), screen[r]) << "row " << r;
+    EXPECT_EQ(screenRows(), screen);
 }
 
 TEST_F(MouseTest, HoldingButtonOneOnTheBottomFrameScrollsUntilTheNextEvent) {
@@ -503,8 +501,7 @@ TEST_F(MouseTest, ButtonTwoOffTheListsAndBothButtonsTogetherDoNothing) {
     showPanels("left", "right");
     initMouse();
     MenuRecorder recorder;
-    std::vector<std::string> screen;
-    for (unsigned r = 0; r < 25; ++r) screen.push_back(row(r) + attributes(r));
+    std::vector<std::string> screen = screenRows();
 
     for (USHORT r : {1, 2, 22, 23, 24}) tb::pushMouse(BUTTON2, r, 10);
     tb::pushMouse(BUTTON1 | BUTTON2, 4, 10);  // fs 20 on an entry
@@ -515,7 +512,7 @@ TEST_F(MouseTest, ButtonTwoOffTheListsAndBothButtonsTogetherDoNothing) {
     EXPECT_EQ(state.panels[LEFT_PANEL].taggedCount, 0);
     EXPECT_TRUE(tb::sessions().empty());
     EXPECT_TRUE(MenuRecorder::ran().empty());
-    for (unsigned r = 0; r < 25; ++r) EXPECT_EQ(row(r) + attributes(r), screen[r]) << "row " << r;
+    EXPECT_EQ(screenRows(), screen);
 }
 
 TEST_F(MouseTest, TheEmptyDirectoryRecordCountsAsAnEntryRow) {

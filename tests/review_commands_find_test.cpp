@@ -99,13 +99,12 @@ TEST_F(FindReviewTest, ThePanelsTheirTagsAndTheBarStayAsTheyWere) {
     putBarOn("a.log");
     redrawPanel(LEFT_PANEL);
     redrawPanel(RIGHT_PANEL);
-    std::vector<std::string> before;
-    for (unsigned r = 0; r < SCREEN_ROWS; ++r) before.push_back(row(r) + attributes(r));
+    std::vector<std::string> before = screenRows();
     makeFile("c/WORK/NEW.LOG", "new on disk");  // a re-read would show it
 
     auto boxes = find("*.LOG", std::vector<Answer>(10, Answer::press('y')));
     EXPECT_EQ(boxes.back().first, foundText(4));
-    for (unsigned r = 0; r < SCREEN_ROWS; ++r) EXPECT_EQ(row(r) + attributes(r), before[r]) << r;
+    EXPECT_EQ(screenRows(), before);
     EXPECT_EQ(state.panels[LEFT_PANEL].taggedCount, 1);
     EXPECT_EQ(state.panels[RIGHT_PANEL].taggedCount, 1);
     EXPECT_EQ(taggedMarks(LEFT_PANEL), 1u);

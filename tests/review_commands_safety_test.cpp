@@ -224,12 +224,7 @@ class TransferSafetyTest : public SafetyTest {
 protected:
     void SetUp() override {
         SafetyTest::SetUp();
-        makeFile("c/SRC/A.TXT", "alpha");
-        makeFile("c/SRC/B.TXT", "bravo");
-        makeFile("c/SRC/C.TXT", "charlie");
-        makeFile("c/SRC/TREE/INNER/D.TXT", "delta");
-        makeDir("c/DST");
-        configureDrives("C=" + driveC(), driveC() + "/SRC");
+        makeTransferFolders();
     }
 
     void expectSourcesIntact() {

@@ -44,6 +44,13 @@ protected:
     // The screen row as text, and the attributes of a row.
     static std::string row(unsigned r) { return tb::rowText(r); }
     static std::string attributes(unsigned r) { return tb::rowAttributes(r); }
+    // Every row, its text followed by its attributes: what a test compares to
+    // see that nothing on the screen changed.
+    static std::vector<std::string> screenRows() {
+        std::vector<std::string> rows;
+        for (unsigned r = 0; r < SCREEN_ROWS; ++r) rows.push_back(row(r) + attributes(r));
+        return rows;
+    }
 
 private:
     std::string root_;
