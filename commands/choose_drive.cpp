@@ -42,7 +42,5 @@ void chooseDrive() {
     // The answer is taken as a drive letter as it stands: "A" is drive 1. What
     // is not a drive is refused by changeDrive, which reports it.
     changeDrive(uint16_t(int(answer) - 64));
-    queryCurrentPath();
-    activatePanel(state.activeSide);
-    loadPanel(state.activeSide);
+    rereadActivePanel();
 }

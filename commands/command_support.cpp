@@ -125,11 +125,3 @@ void walkTree(const TreeWalkActions& actions) {
         }
     }
 }
-
-void rereadBothPanels(PanelSide active) {
-    PanelSide other = otherSide(active);
-    activatePanel(other);
-    loadPanel(other);
-    activatePanel(active);
-    loadPanel(active);
-}

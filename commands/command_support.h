@@ -16,9 +16,6 @@ constexpr char PARENT_DIRECTORY[] = "..";
 // that holds an entry; nullptr otherwise.
 DirEntry* entryUnderCursor(Panel& panel);
 
-// Re-reads both panels, the other one first, so that active ends active with
-// its bar on its first entry.
-void rereadBothPanels(PanelSide active);
 
 // Untags an entry by writing a blank into its tag mark; taggedCount is left alone.
 void clearTagMark(DirEntry* entry);

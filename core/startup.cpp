@@ -122,12 +122,8 @@ void resolveConfigPath(int argc, char** argv) {
 }
 
 void refreshPanels() {
-    PanelSide first = state.activeSide;
     queryCurrentPath();
-    activatePanel(otherSide(first));
-    loadPanel(otherSide(first));
-    activatePanel(first);
-    loadPanel(first);
+    rereadBothPanels(state.activeSide);
 }
 
 void runMainLoop() {

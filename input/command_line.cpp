@@ -17,7 +17,6 @@
 namespace {
 
 constexpr char PAUSE_SUFFIX[] = " & pause";
-constexpr size_t SELECTED_NAME_SIZE = 20;
 
 CommandLine& line() { return state.commandLine; }
 

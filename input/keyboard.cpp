@@ -9,6 +9,7 @@
 #include "panels/cursor.h"
 #include "panels/display.h"
 #include "panels/entry.h"
+#include "panels/entry_line.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void switchPanel() {
     drawCursorNormal();
     PanelSide side = otherSide(state.activeSide);
     activatePanel(side);
-    state.cursorColumn = side == RIGHT_PANEL ? 41 : 1;
+    state.cursorColumn = uint16_t(entryColumn(side));
     uint16_t bottom = state.panels[side].bottomIndex;
     if (state.cursorRow - FIRST_LIST_ROW >= bottom)
         state.cursorRow = uint16_t(bottom + FIRST_LIST_ROW);
@@ -63,7 +64,7 @@ void toggleTagAndMoveDown() {
 
 bool qualifiesForTagAll(const DirEntry& entry) {
     if (entry.text[ENTRY_KIND] == FILE_MARKER) return true;
-    return state.settings.plusTagsDirectories != 0 && entry.text[ENTRY_NAME] != '.';
+    return state.settings.plusTagsDirectories != 0 && !entryIsParent(&entry);
 }
 
 // The records that carry tag marks: the entries, or an empty panel's one

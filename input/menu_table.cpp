@@ -10,27 +10,12 @@
 #include "panels/cursor.h"
 #include "panels/display.h"
 
-namespace {
-
-// Update: the active panel is read again from the current directory; the
-// other panel and its tags are not touched.
-void updateActivePanel() {
-    queryCurrentPath();
-    activatePanel(state.activeSide);
-    loadPanel(state.activeSide);
-}
-
-// The selected name is at most 12 characters; the buffer has room to spare.
-constexpr unsigned SELECTED_NAME_SIZE = 20;
-
-}  // namespace
-
 // Each item owns its word on " Help  Update  Size  Find  Copy  Move  MkDir  Erase
 // Comp  Options  Type  Drive " and half of the blanks on either side; the
 // boundaries fall between the two blanks that separate the words.
 MenuCommand menuCommands[MENU_COMMAND_COUNT] = {
     {"Help", editConfiguration, false, 5},
-    {"Update", updateActivePanel, false, 13},
+    {"Update", rereadActivePanel, false, 13},
     {"Size", showSize, true, 19},
     {"Find", findFiles, true, 25},
     {"Copy", copyEntries, true, 31},

@@ -48,15 +48,14 @@ bool activateClickedPanel(PanelSide side, uint16_t row, uint16_t column) {
     return state.lastReturnCode == NO_ERROR;
 }
 
-void openDirectory(PanelSide side, const char* name) {
+// In the active panel: a clicked panel has been made active first.
+void openDirectory(const char* name) {
     state.lastReturnCode = DosChDir(name, 0);
     if (state.lastReturnCode != NO_ERROR) {
         reportError("invalid subdirectory = SYS%.4hu", state.lastReturnCode);
         return;
     }
-    queryCurrentPath();
-    activatePanel(side);
-    loadPanel(side);
+    rereadActivePanel();
 }
 
 void openFile(const DirEntry& entry, const char* name) {
@@ -72,12 +71,12 @@ void openFile(const DirEntry& entry, const char* name) {
 void openEntry(uint16_t row, uint16_t column) {
     PanelSide side = sideOfColumn(column);
     if (!activateClickedPanel(side, row, column)) return;
-    const Panel& panel = state.panels[side];
-    const DirEntry& entry = panel.entries[panel.topIndex + row - FIRST_LIST_ROW];
+    const DirEntry* entry = entryOnRow(side, row);
+    if (!entry) return;
     char name[ENTRY_NAME_BUFFER];
-    entryFileName(&entry, name);
-    if (entry.text[ENTRY_KIND] == DIRECTORY_MARKER)
-        openDirectory(side, name);
+    entryFileName(entry, name);
+    if (entryIsDirectory(entry))
+        openDirectory(name);
     else
-        openFile(entry, name);
+        openFile(*entry, name);
 }

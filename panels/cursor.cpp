@@ -74,12 +74,11 @@ void scrollListDown() {
 }
 
 void toggleTag(uint16_t row, uint16_t column) {
-    if (row < FIRST_LIST_ROW || row > LAST_LIST_ROW) return;
     PanelSide side = sideOfColumn(column);
     Panel& panel = state.panels[side];
-    unsigned index = panel.topIndex + row - FIRST_LIST_ROW;
-    if (index >= PANEL_CAPACITY) return;
-    DirEntry& entry = panel.entries[index];
+    DirEntry* onRow = entryOnRow(side, row);
+    if (!onRow) return;
+    DirEntry& entry = *onRow;
     if (entryIsTagged(&entry))
         setTag(panel, entry, false);
     else if (!entryIsParent(&entry))
@@ -110,8 +109,8 @@ void selectedFileName(char* name) {
         }
         return;
     }
-    if (state.cursorRow >= FIRST_LIST_ROW && state.cursorRow <= LAST_LIST_ROW)
-        entryFileName(&panel.entries[panel.topIndex + state.cursorRow - FIRST_LIST_ROW], name);
+    const DirEntry* entry = entryOnRow(state.activeSide, state.cursorRow);
+    if (entry) entryFileName(entry, name);
 }
 
 void untagParentEntries() {
@@ -124,10 +123,8 @@ uint16_t activeEntryCount() { return activePanel().entryCount; }
 void moveCursorBarTo(uint16_t row, uint16_t column) {
     drawCursorNormal();
     drawCursorHighlighted(row, column);
-    if (state.cursorColumn >= 40 && column < 40)
-        activatePanel(LEFT_PANEL);
-    else if (state.cursorColumn < 40 && column >= 40)
-        activatePanel(RIGHT_PANEL);
+    PanelSide side = sideOfColumn(column);
+    if (side != sideOfColumn(state.cursorColumn)) activatePanel(side);
     state.cursorRow = row;
     state.cursorColumn = column;
 }

@@ -163,15 +163,14 @@ void writeFooter(PanelSide side) {
     writeCentred(footer, FOOTER_ROW, side, state.colours.titleColour);
 }
 
-// The entry on a list row of a panel, or nullptr when the row is no list row.
-const DirEntry* entryOnRow(PanelSide side, unsigned row) {
+}  // namespace
+
+DirEntry* entryOnRow(PanelSide side, unsigned row) {
     if (row < FIRST_LIST_ROW || row > LAST_LIST_ROW) return nullptr;
     unsigned index = state.panels[side].topIndex + row - FIRST_LIST_ROW;
     if (index >= PANEL_CAPACITY) return nullptr;
     return &state.panels[side].entries[index];
 }
-
-}  // namespace
 
 unsigned entryColumn(PanelSide side) { return panelOffset(side) + 1; }
 
@@ -257,6 +256,20 @@ void loadPanel(PanelSide side) {
     state.cursorRow = FIRST_LIST_ROW;
     state.cursorColumn = USHORT(entryColumn(side));
     writeFooter(side);
+}
+
+void rereadBothPanels(PanelSide active) {
+    PanelSide other = otherSide(active);
+    activatePanel(other);
+    loadPanel(other);
+    activatePanel(active);
+    loadPanel(active);
+}
+
+void rereadActivePanel() {
+    queryCurrentPath();
+    activatePanel(state.activeSide);
+    loadPanel(state.activeSide);
 }
 
 void changeDrive(uint16_t drive) {

@@ -17,8 +17,16 @@ void queryCurrentPath();
 void activatePanel(PanelSide side);
 // Lists the current directory into the panel and draws it, bar on row 3.
 void loadPanel(PanelSide side);
+// Reads both panels again, the other one first, so that active ends active
+// with its bar on its first entry.
+void rereadBothPanels(PanelSide active);
+// Stores the current directory as the active panel's path and reads that
+// panel again; the other panel and its tags are not touched.
+void rereadActivePanel();
 // Selects drive (1 for A) and checks that its current directory can be read.
 void changeDrive(uint16_t drive);
+// The record on a list row of a panel, or nullptr when the row is no list row.
+DirEntry* entryOnRow(PanelSide side, unsigned row);
 // Draws the entry under the cursor bar in its normal colours.
 void drawCursorNormal();
 // Draws the entry of list row row in the bar's colours, in the panel of column.
