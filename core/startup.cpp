@@ -18,7 +18,6 @@ namespace {
 constexpr size_t DRIVE_PART = 3;       // letter, colon, terminator
 constexpr size_t DIRECTORY_PART = 80;  // only configPath's capacity limits the whole
 constexpr size_t NAME_PART = 9;        // 8 characters
-constexpr size_t EXTENSION_PART = 5;   // 4 characters, the full stop included
 constexpr size_t PROGRAM_PATH = 4096;
 
 void writeStandardOutput(const char* text) {
@@ -53,13 +52,12 @@ bool copyPart(char* part, size_t capacity, const char* text, size_t count) {
 }
 
 // The program's own path with its extension replaced by ".ini": drive,
-// directory (up to the last "\" or "/"), name cut to 8 characters, extension
-// from the last full stop of the name cut to 4. False when it does not fit.
+// directory (up to the last "\" or "/"), name (up to its last full stop) cut to
+// 8 characters, then ".ini". False when it does not fit.
 bool buildDefaultConfigPath(const char* programPath) {
     char drive[DRIVE_PART] = "";
     char directory[DIRECTORY_PART] = "";
     char name[NAME_PART] = "";
-    char extension[EXTENSION_PART] = "";
 
     const char* rest = programPath;
     if (rest[0] != '\0' && rest[1] == ':') {
@@ -79,10 +77,9 @@ bool buildDefaultConfigPath(const char* programPath) {
     const char* dot = std::strrchr(fileName, '.');
     size_t nameLength = dot ? size_t(dot - fileName) : std::strlen(fileName);
     copyPart(name, sizeof name, fileName, nameLength < 8 ? nameLength : 8);
-    std::snprintf(extension, sizeof extension, ".ini");
 
     int length = std::snprintf(state.settings.configPath, sizeof state.settings.configPath,
-                               "%s%s%s%s", drive, directory, name, extension);
+                               "%s%s%s.ini", drive, directory, name);
     return length >= 0 && size_t(length) < sizeof state.settings.configPath;
 }
 

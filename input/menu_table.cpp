@@ -47,9 +47,7 @@ void runUserCommand(unsigned index) {
     selectedFileName(name);
     if (!expandUserCommand(state.settings.userCommands[index], name, state.userCommandBuffer,
                            sizeof state.userCommandBuffer)) {
-        // Refused as the session start refuses a command too long for it.
-        state.lastReturnCode = ERROR_BUFFER_OVERFLOW;
-        reportError("error starting session = SYS%.4hu", state.lastReturnCode);
+        refuseOverlongCommand();
         return;
     }
     startShellCommand("cmd.exe", state.userCommandBuffer);

@@ -6,3 +6,6 @@
 void openEntry(uint16_t row, uint16_t column);
 void startProgram(const char* program, const char* arguments);
 void startShellCommand(const char* program, const char* command);
+// Refuses a command too long for the buffer it would be started from: a
+// command cut to fit would be another command.
+void refuseOverlongCommand();

@@ -5,21 +5,29 @@
 #include "dialogs/report.h"
 #include "launch/sessions.h"
 
+namespace {
+
+constexpr char SESSION_ERROR[] = "error starting session = SYS%.4hu";
+
+}  // namespace
+
+void refuseOverlongCommand() {
+    state.lastReturnCode = ERROR_BUFFER_OVERFLOW;
+    reportError(SESSION_ERROR, state.lastReturnCode);
+}
+
 void startProgram(const char* program, const char* arguments) {
     // The session only reads the strings, and only until the call returns.
     state.startData.PgmName = const_cast<char*>(program);
     state.startData.PgmInputs = const_cast<char*>(arguments);
     state.lastReturnCode = DosStartSession(&state.startData, &state.sessionId, &state.processId);
-    if (state.lastReturnCode != NO_ERROR)
-        reportError("error starting session = SYS%.4hu", state.lastReturnCode);
+    if (state.lastReturnCode != NO_ERROR) reportError(SESSION_ERROR, state.lastReturnCode);
 }
 
 void startShellCommand(const char* program, const char* command) {
     int length = std::snprintf(state.scratchPath, sizeof state.scratchPath, "/C %s", command);
-    // A command cut to fit would be another command: it is refused instead.
     if (length < 0 || size_t(length) >= sizeof state.scratchPath) {
-        state.lastReturnCode = ERROR_BUFFER_OVERFLOW;
-        reportError("error starting session = SYS%.4hu", state.lastReturnCode);
+        refuseOverlongCommand();
         return;
     }
     startProgram(program, state.scratchPath);
