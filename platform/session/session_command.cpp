@@ -27,12 +27,6 @@ std::string environmentValue(const char* name) {
     return value ? value : "";
 }
 
-// The program a name stands for: a name with '/' is a path (relative ones
-// from the session's folder), any other is looked for on PATH.
-bool findProgram(const std::string& name, const std::string& folder, std::string& path) {
-    return resolveProgram(name, folder, programSearchPath(), path);
-}
-
 struct Word {
     size_t start;
     size_t length;
@@ -268,6 +262,10 @@ bool isExecutableFile(const std::string& path) {
 std::string programSearchPath() {
     const char* path = std::getenv("PATH");
     return path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+}
+
+bool findProgram(const std::string& name, const std::string& folder, std::string& path) {
+    return resolveProgram(name, folder, programSearchPath(), path);
 }
 
 bool resolveProgram(const std::string& name, const std::string& folder, const std::string& path,

@@ -24,5 +24,9 @@ std::string programSearchPath();
 bool resolveProgram(const std::string& name, const std::string& folder,
                     const std::string& searchPath, std::string& resolved);
 
+// The program a name stands for: a name with '/' is a path (relative ones
+// from folder, the session's), any other is looked for on PATH.
+bool findProgram(const std::string& name, const std::string& folder, std::string& path);
+
 // The text in single quotes for a POSIX shell, any byte allowed.
 std::string shellQuoted(const std::string& text);

@@ -210,9 +210,7 @@ void bringScreenBack() {
 USHORT startSession(const STARTDATA&, const HostCommand& command, USHORT buildResult) {
     if (buildResult != NO_ERROR) return buildResult;
     flushScreen();
-    HostCommand placed = command;
-    if (placed.folder.empty()) placed.folder = hostfsCurrentFolder();
-    return runHostCommand(placed, InlineSessionHooks{putScreenAside, bringScreenBack});
+    return runHostCommand(command, InlineSessionHooks{putScreenAside, bringScreenBack});
 }
 
 void writeStdout(const char* text, size_t length) { writeStandardOutput(text, length); }

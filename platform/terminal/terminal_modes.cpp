@@ -218,8 +218,7 @@ void writeStandardOutput(const char* text, size_t length) {
 void installTerminalSignalHandlers() {
     if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
         wakePipe[0] = wakePipe[1] = -1;
-    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL})
-        install(s, onTerminatingSignal, SA_RESETHAND | SA_NODEFER);
+    for (int s : TERMINATING_SIGNALS) install(s, onTerminatingSignal, SA_RESETHAND | SA_NODEFER);
     install(SIGWINCH, onResize, SA_RESTART);
     install(SIGCONT, onContinue, SA_RESTART);
     install(SIGTSTP, onStop, SA_RESTART | SA_NODEFER);

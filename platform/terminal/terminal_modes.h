@@ -8,8 +8,15 @@
 // signals are raised again afterwards so the process still dies of them.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <string>
+
+// The signals after which the terminal gets its modes back before the process
+// ends: what stops the program from outside, and the crashes. A started
+// program must not inherit their handlers.
+constexpr int TERMINATING_SIGNALS[] = {SIGTERM, SIGHUP,  SIGINT, SIGQUIT, SIGSEGV,
+                                       SIGABRT, SIGBUS, SIGFPE, SIGILL};
 
 // Opens the controlling terminal; false when there is none.
 bool openTerminal();

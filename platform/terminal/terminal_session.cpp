@@ -121,6 +121,14 @@ void detachFromTerminal() {
     if (null > 2) close(null);
 }
 
+int waitForChild(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return status;
+}
+
 // Forks and runs argv[0] (a full path) in folder. Only async-signal-safe
 // calls happen between fork and exec.
 SpawnResult spawn(const std::vector<std::string>& argv, const std::string& folder,
@@ -138,9 +146,8 @@ SpawnResult spawn(const std::vector<std::string>& argv, const std::string& folde
         return {errorForErrno(errno, false), -1};
     }
     if (pid == 0) {
-        for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL,
-                      SIGWINCH, SIGCONT, SIGTSTP, SIGPIPE, SIGCHLD})
-            signal(s, SIG_DFL);
+        for (int s : TERMINATING_SIGNALS) signal(s, SIG_DFL);
+        for (int s : {SIGWINCH, SIGCONT, SIGTSTP, SIGPIPE, SIGCHLD}) signal(s, SIG_DFL);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -162,28 +169,11 @@ SpawnResult spawn(const std::vector<std::string>& argv, const std::string& folde
         got = read(report[0], &failure, sizeof failure);
     } while (got < 0 && errno == EINTR);
     close(report[0]);
-    SpawnResult result{NO_ERROR, pid};
-    if (detached) {
-        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        result.pid = -1;
-    }
-    if (got == ssize_t(sizeof failure)) {
-        if (!detached) {
-            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }
-        return {errorForErrno(failure.error, failure.changingFolder), -1};
-    }
-    return result;
-}
-
-int waitForChild(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
-    }
-    return status;
+    // A detached start ends its first child at once; a failed one ends too.
+    bool failed = got == ssize_t(sizeof failure);
+    if (detached || failed) waitForChild(pid);
+    if (failed) return {errorForErrno(failure.error, failure.changingFolder), -1};
+    return {NO_ERROR, detached ? -1 : pid};
 }
 
 bool passedVariable(const char* entry, size_t nameLength) {
@@ -239,7 +229,7 @@ std::vector<std::string> scriptedCommand(const std::string& environmentFile, boo
 
 USHORT runInTmux(const HostCommand& command, const std::string& program) {
     std::string tmux;
-    if (!resolveProgram("tmux", command.folder, programSearchPath(), tmux)) return ERROR_FILE_NOT_FOUND;
+    if (!findProgram("tmux", command.folder, tmux)) return ERROR_FILE_NOT_FOUND;
     std::string environmentFile = writeEnvironmentFile();
     std::vector<std::string> argv = {tmux, "new-window", "-c", command.folder, "--"};
     for (const std::string& a :
@@ -255,15 +245,17 @@ USHORT runInTmux(const HostCommand& command, const std::string& program) {
 
 bool findTerminalEmulator(const std::string& folder, std::string& emulator) {
     if (const char* chosen = environment("TERMINAL"))
-        if (resolveProgram(chosen, folder, programSearchPath(), emulator)) return true;
+        if (findProgram(chosen, folder, emulator)) return true;
     for (const Emulator& e : EMULATORS)
-        if (resolveProgram(e.name, folder, programSearchPath(), emulator)) return true;
+        if (findProgram(e.name, folder, emulator)) return true;
     return false;
 }
 
-USHORT runInWindow(const HostCommand& command, const std::string& program) {
-    std::string emulator;
-    if (!findTerminalEmulator(command.folder, emulator)) return ERROR_FILE_NOT_FOUND;
+// emulator: the one already found, or empty to look for one.
+USHORT runInWindow(const HostCommand& command, const std::string& program,
+                   std::string emulator) {
+    if (emulator.empty() && !findTerminalEmulator(command.folder, emulator))
+        return ERROR_FILE_NOT_FOUND;
     std::vector<std::string> argv = {emulator};
     for (const std::string& a : terminalEmulatorArguments(emulator, command.folder))
         argv.push_back(a);
@@ -341,8 +333,7 @@ std::vector<std::string> terminalEmulatorArguments(const std::string& emulator,
 USHORT runHostCommand(const HostCommand& command, const InlineSessionHooks& hooks) {
     if (command.argv.empty()) return ERROR_FILE_NOT_FOUND;
     std::string program;
-    if (!resolveProgram(command.argv[0], command.folder, programSearchPath(), program))
-        return ERROR_FILE_NOT_FOUND;
+    if (!findProgram(command.argv[0], command.folder, program)) return ERROR_FILE_NOT_FOUND;
     bool desktop = environment("DISPLAY") || environment("WAYLAND_DISPLAY");
     std::string emulator;
     bool desktopWithTerminal = desktop && findTerminalEmulator(command.folder, emulator);
@@ -351,7 +342,7 @@ USHORT runHostCommand(const HostCommand& command, const InlineSessionHooks& hook
         case SessionPlace::Tmux:
             return runInTmux(command, program);
         case SessionPlace::Window:
-            return runInWindow(command, program);
+            return runInWindow(command, program, emulator);
         case SessionPlace::Inline:
             break;
     }
