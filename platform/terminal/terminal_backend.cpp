@@ -67,18 +67,20 @@ void checkSize() {
     term.tooSmall = terminalSize(rows, columns) && (rows < SCREEN_ROWS || columns < SCREEN_COLUMNS);
 }
 
+// Whatever the terminal shows now is unknown: everything is drawn again, or
+// the notice when the terminal has become too small.
+void redrawEverything() {
+    checkSize();
+    term.repaint = true;
+    term.noticeShown = false;
+}
+
 void handleSignalRequests() {
-    if (takeResumeRequest()) {
-        enterProgramModes(true);
-        term.repaint = true;
-        term.noticeShown = false;
-        checkSize();
-    }
-    if (takeResizeRequest()) {
-        term.repaint = true;
-        term.noticeShown = false;
-        checkSize();
-    }
+    // Both requests are taken each time, so neither is left for later.
+    bool resumed = takeResumeRequest();
+    bool resized = takeResizeRequest();
+    if (resumed) enterProgramModes(true);
+    if (resumed || resized) redrawEverything();
 }
 
 void showNotice() {
@@ -201,9 +203,7 @@ void putScreenAside() {
 
 void bringScreenBack() {
     enterProgramModes();
-    checkSize();
-    term.repaint = true;
-    term.noticeShown = false;
+    redrawEverything();
     flushScreen();
 }
 
