@@ -58,9 +58,18 @@ bool isEnterableDirectory(const FILEFINDBUF& found) {
     return (found.attrFile & FILE_DIRECTORY) != 0 && found.fLink == 0 && found.achName[0] != '.';
 }
 
-USHORT enterDirectory(const char* name) {
+bool enterDirectory(const char* name) {
     state.lastReturnCode = DosChDir(name, CHDIR_NOT_INTO_LINK);
-    return state.lastReturnCode;
+    if (state.lastReturnCode == NO_ERROR) return true;
+    reportError(SUBDIRECTORY_ERROR, state.lastReturnCode);
+    return false;
+}
+
+bool enterFoundDirectory(unsigned depth) {
+    if (depth + 1 < WALK_DEPTH) return enterDirectory(walkLevels[depth].found.achName);
+    state.lastReturnCode = ERROR_BUFFER_OVERFLOW;
+    reportError(SUBDIRECTORY_ERROR, state.lastReturnCode);
+    return false;
 }
 
 void returnToParent() {
@@ -75,16 +84,8 @@ bool panelEntryIsLink(const char* name, FILESTATUS* status) {
 }
 
 bool descendFromLevel(unsigned depth) {
+    if (!enterFoundDirectory(depth)) return false;
     const char* name = walkLevels[depth].found.achName;
-    if (depth + 1 >= WALK_DEPTH) {
-        state.lastReturnCode = ERROR_BUFFER_OVERFLOW;
-        reportError(SUBDIRECTORY_ERROR, state.lastReturnCode);
-        return false;
-    }
-    if (enterDirectory(name) != NO_ERROR) {
-        reportError(SUBDIRECTORY_ERROR, state.lastReturnCode);
-        return false;
-    }
     WalkLevel& child = walkLevels[depth + 1];
     std::memcpy(child.enteredName, name, sizeof child.enteredName);
     child.enteredName[sizeof child.enteredName - 1] = '\0';
@@ -104,7 +105,7 @@ void walkTree(const TreeWalkActions& actions) {
         bool leaveLevel = false;
         if ((found.attrFile & FILE_DIRECTORY) == 0 || found.fLink != 0) {
             actions.onFile(found, actions.context);
-        } else if (found.achName[0] != '.') {
+        } else if (isEnterableDirectory(found)) {
             if (descendFromLevel(depth)) {
                 ++depth;
                 continue;

@@ -60,8 +60,12 @@ void closeLevelSearch(WalkLevel& level);
 // symbolic link, whose name does not begin with a full stop.
 bool isEnterableDirectory(const FILEFINDBUF& found);
 
-// Changes into name without following a symbolic link; the result is stored and returned.
-USHORT enterDirectory(const char* name);
+// Changes into name without following a symbolic link; a failure is stored
+// and reported as an invalid subdirectory. False when it failed.
+bool enterDirectory(const char* name);
+// Enters the directory that level depth of a walk found; one too deep for the
+// stack of levels is refused like one that cannot be entered (error 111).
+bool enterFoundDirectory(unsigned depth);
 // Changes back to the parent; a failure is reported and ends the program.
 void returnToParent();
 

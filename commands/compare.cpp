@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "commands/command_support.h"
 #include "commands/commands.h"
 #include "dialogs/boxes.h"
 #include "panels/cursor.h"
@@ -43,7 +44,7 @@ void tagEntry(Panel& panel, DirEntry* entry) {
 }
 
 void clearTags(Panel& panel) {
-    for (unsigned i = 0; i < panel.entryCount; ++i) panel.entries[i].text[ENTRY_TAG] = ' ';
+    clearTagMarks(panel);
     panel.taggedCount = 0;
 }
 

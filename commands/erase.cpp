@@ -43,10 +43,7 @@ bool eraseEntry(const DirEntry* entry) {
         deleteFile(name);
         return true;
     }
-    if (enterDirectory(name) != NO_ERROR) {
-        reportError(SUBDIRECTORY_ERROR, state.lastReturnCode);
-        return false;
-    }
+    if (!enterDirectory(name)) return false;
     removeTree();
     returnToParent();
     removeDirectory(name);

@@ -54,12 +54,11 @@ bool patternRejected(USHORT result) {
            result == ERROR_INVALID_PARAMETER || result == ERROR_INVALID_NAME;
 }
 
-// The match's path in messageBuffer: "\DIR\NAME", cut when it does not fit.
+// The match's path in messageBuffer: "\DIR\NAME", cut when it does not fit
+// (only the first 40 characters are shown anyway).
 void formatMatchPath(const char* name) {
-    if (joinPath(directoryText, name, state.messageBuffer, sizeof state.messageBuffer)) return;
     size_t length = std::strlen(directoryText);
     const char* separator = length > 0 && directoryText[length - 1] == '\\' ? "" : "\\";
-    // Cut to the buffer: only the first 40 characters are shown anyway.
     size_t at = 0;
     for (const char* part : {static_cast<const char*>(directoryText), separator, name})
         for (; *part != '\0' && at + 1 < sizeof state.messageBuffer; ++part)
@@ -72,30 +71,18 @@ void formatMatchPath(const char* name) {
 bool showMatches(const char* pattern, uint16_t* count) {
     readDirectoryText();
     if (patternNamesPath(pattern)) return false;
-    HDIR handle = HDIR_CREATE;
-    FILEFINDBUF found;
-    USHORT entries = 1;
-    state.lastReturnCode = DosFindFirst(pattern, &handle, state.settings.listAttributes, &found,
-                                        sizeof found, &entries, 0);
-    if (state.lastReturnCode == ERROR_NO_MORE_FILES || patternRejected(state.lastReturnCode))
-        return false;
-    if (state.lastReturnCode != NO_ERROR) reportFatal(OPEN_SEARCH_ERROR, state.lastReturnCode);
-    for (;;) {
+    WalkLevel search;
+    USHORT result = openLevelSearch(search, pattern, state.settings.listAttributes);
+    if (result == ERROR_NO_MORE_FILES || patternRejected(result)) return false;
+    if (result != NO_ERROR) reportFatal(OPEN_SEARCH_ERROR, result);
+    bool declined = false;
+    do {
         ++*count;
-        formatMatchPath(found.achName);
-        if (askQuestion(state.messageBuffer, continueLine) != 'Y') {
-            state.lastReturnCode = DosFindClose(handle);
-            if (state.lastReturnCode != NO_ERROR)
-                reportFatal(CLOSE_SEARCH_ERROR, state.lastReturnCode);
-            return true;
-        }
-        entries = 1;
-        state.lastReturnCode = DosFindNext(handle, &found, sizeof found, &entries);
-        if (state.lastReturnCode != NO_ERROR) break;
-    }
-    state.lastReturnCode = DosFindClose(handle);
-    if (state.lastReturnCode != NO_ERROR) reportFatal(CLOSE_SEARCH_ERROR, state.lastReturnCode);
-    return false;
+        formatMatchPath(search.found.achName);
+        declined = askQuestion(state.messageBuffer, continueLine) != 'Y';
+    } while (!declined && nextLevelEntry(search) == NO_ERROR);
+    closeLevelSearch(search);
+    return declined;
 }
 
 // A level's own matches, then the opening of its walk over subdirectories.
@@ -129,12 +116,7 @@ uint16_t searchTree(const char* pattern, uint16_t* count) {
     for (;;) {
         const FILEFINDBUF& found = walkLevels[depth].found;
         if (isEnterableDirectory(found)) {
-            if (depth + 1 >= WALK_DEPTH) state.lastReturnCode = ERROR_BUFFER_OVERFLOW;
-            else enterDirectory(found.achName);
-            if (state.lastReturnCode != NO_ERROR) {
-                reportError(SUBDIRECTORY_ERROR, state.lastReturnCode);
-                return stopSearch(depth + 1);
-            }
+            if (!enterFoundDirectory(depth)) return stopSearch(depth + 1);
             ++depth;
             start = startLevel(pattern, count, depth);
             if (start == LevelStart::Stop) return stopSearch(depth);

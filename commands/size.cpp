@@ -35,10 +35,7 @@ bool countEntry(const DirEntry* entry, uint64_t* total) {
         *total += status.cbFileAlloc;
         return true;
     }
-    if (enterDirectory(name) != NO_ERROR) {
-        reportError(SUBDIRECTORY_ERROR, state.lastReturnCode);
-        return false;
-    }
+    if (!enterDirectory(name)) return false;
     sumTreeSize(total);
     returnToParent();
     return true;
@@ -70,31 +67,26 @@ void showSize() {
     uint64_t total = 0;
     showWaitBox(waitFirstLine, waitSecondLine);
 
+    // False when a directory could not be entered: no total is shown then.
+    bool counted = true;
     if (panel.taggedCount != 0) {
         panel.taggedCount = 0;
         auto count = [](DirEntry* entry, void* sum) {
             return countEntry(entry, static_cast<uint64_t*>(sum));
         };
-        if (!visitTaggedEntries(panel, count, &total)) {
-            // taggedCount is already 0: the marks not yet visited go too.
-            clearTagMarks(panel);
-            hideWaitBox();
-            redrawPanel(side);
-            return;
-        }
+        counted = visitTaggedEntries(panel, count, &total);
+        // taggedCount is already 0: the marks not yet visited go too.
+        if (!counted) clearTagMarks(panel);
     } else if (const DirEntry* entry = entryUnderCursor(panel)) {
+        // The parent entry is not counted, and nothing is shown for it.
         if (entry->text[ENTRY_KIND] != FILE_MARKER && entry->text[ENTRY_NAME] == '.') {
             hideWaitBox();
             return;
         }
-        if (!countEntry(entry, &total)) {
-            hideWaitBox();
-            redrawPanel(side);
-            return;
-        }
+        counted = countEntry(entry, &total);
     }
 
     hideWaitBox();
-    showTotal(total);
+    if (counted) showTotal(total);
     redrawPanel(side);
 }
