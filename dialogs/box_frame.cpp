@@ -85,3 +85,10 @@ BoxInput pollBoxInput(PollFailure onFailure) {
         failPolling("error getting mouse events = SYS%.4hu", onFailure);
     return state.mouseEvent.time != 0 ? BoxInput::MouseEvent : BoxInput::Nothing;
 }
+
+void openBox(SavedBox& saved, BYTE colour, char* firstLine) {
+    saved.count = BOX_ROW_BYTES;
+    saveBoxRows(saved.rows, &saved.count);
+    drawBoxFrame(colour);
+    writeBoxLine(firstLine, FIRST_LINE_ROW);
+}

@@ -38,6 +38,11 @@ void drawBoxFrame(BYTE colour);
 // more than 40 characters is first cut to 40 in the caller's string.
 void writeBoxLine(char* text, USHORT row);
 
+// Opens a message, question or input box: saves the cells under it into
+// saved (whole rows for the first read), draws the frame in colour and writes
+// firstLine.
+void openBox(SavedBox& saved, BYTE colour, char* firstLine);
+
 // The wait box's byte count for its reads and writes of state.waitSave. It is
 // 84 from process start, so a wait box shown before the defaults are set
 // still saves whole rows.

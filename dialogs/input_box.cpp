@@ -17,10 +17,7 @@ constexpr USHORT LAST_COMMAND_COLUMN = 79;
 void inputLine(char* prompt, char* buffer, uint16_t length) {
     state.stringInBuf.cb = length > LONGEST_LINE ? LONGEST_LINE : length;
     SavedBox saved;
-    saved.count = BOX_ROW_BYTES;
-    saveBoxRows(saved.rows, &saved.count);
-    drawBoxFrame(state.colours.infoColour);
-    writeBoxLine(prompt, FIRST_LINE_ROW);
+    openBox(saved, state.colours.infoColour, prompt);
     USHORT fieldColumn = USHORT((LONGEST_LINE - state.stringInBuf.cb) / 2 + TEXT_LEFT_COLUMN);
     VioSetCurPos(SECOND_LINE_ROW, fieldColumn, 0);
 

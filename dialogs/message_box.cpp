@@ -24,10 +24,7 @@ bool dismisses(BoxInput input) {
 
 void runMessageBox(char* text, BYTE colour, PollFailure onFailure) {
     SavedBox saved;
-    saved.count = BOX_ROW_BYTES;
-    saveBoxRows(saved.rows, &saved.count);
-    drawBoxFrame(colour);
-    writeBoxLine(text, FIRST_LINE_ROW);
+    openBox(saved, colour, text);
     VioWrtCharStrAtt(PROMPT, USHORT(std::strlen(PROMPT)), SECOND_LINE_ROW, PROMPT_COLUMN,
                      &state.currentCell.currentAttribute, 0);
     while (!dismisses(pollBoxInput(onFailure))) {

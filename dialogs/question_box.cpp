@@ -23,10 +23,7 @@ signed char clickedAnswer() {
 
 signed char askQuestion(char* firstLine, char* secondLine) {
     SavedBox saved;
-    saved.count = BOX_ROW_BYTES;
-    saveBoxRows(saved.rows, &saved.count);
-    drawBoxFrame(state.colours.infoColour);
-    writeBoxLine(firstLine, FIRST_LINE_ROW);
+    openBox(saved, state.colours.infoColour, firstLine);
     writeBoxLine(secondLine, SECOND_LINE_ROW);
 
     signed char answer = 0;
