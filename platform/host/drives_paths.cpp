@@ -206,8 +206,6 @@ std::string hostPathOf(const Drive& drive) {
 
 }  // namespace
 
-Drive& driveAt(int index) { return drives[size_t(index)]; }
-int currentDriveIndex() { return currentDrive; }
 
 int folderFd(const ResolvedPath& path) { return topFd(drives[size_t(path.driveIndex)], path); }
 

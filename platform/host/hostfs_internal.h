@@ -118,8 +118,6 @@ struct ListedEntry {
 };
 
 struct FolderTable {
-    dev_t device = 0;
-    ino_t inode = 0;
     // The folder's modification and change times when the table last matched
     // its contents; a lookup that misses reads the folder again unless those
     // times are unchanged and were old enough at the read that a later change
@@ -199,8 +197,6 @@ struct ResolvedPath {
     bool atRoot() const { return keptLevels + opened.size() == 1; }
 };
 
-Drive& driveAt(int index);
-int currentDriveIndex();
 // The descriptor of the folder a resolved path ends in (its last name's folder).
 int folderFd(const ResolvedPath& path);
 // The cache slot of the folder's table, for lookupName and the notes.

@@ -411,19 +411,16 @@ USHORT DosQPathInfo(const CHAR* pszPath, USHORT usInfoLevel, BYTE* pInfoBuf, USH
     if (path.lastName.empty()) {
         if (fstat(folder, &own) != 0) return errorFromErrno(errno);
     } else {
-        NameLookup found = lookupName(folder, path.lastName, folderTableSlot(path));
+        FoundEntry found = findEntry(path);
         if (found.error) return found.error;
         hostName = found.hostName;
-        if (fstatat(folder, hostName.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) {
-            return errorFromErrno(errno);
-        }
+        own = found.own;
     }
     // The entry itself: a link is described as a link, not as its target.
     bool link = S_ISLNK(own.st_mode);
     struct stat kind = own;
     if (link) kind.st_mode = S_IFREG | (own.st_mode & 07777);
-    EntryInfo info = infoOf(hostName, own, kind, false);
-    info.link = link;
+    EntryInfo info = infoOf(hostName, own, kind, link);
     FILESTATUS status{};
     fillRecord(status, info);
     std::memcpy(pInfoBuf, &status, sizeof status);

@@ -209,11 +209,7 @@ std::vector<uint32_t> addNewcomers(FolderTable& table, std::vector<std::string>&
 
 FolderTable& tableOf(const struct stat& folder) {
     auto& slot = tables[TableKey{folder.st_dev, folder.st_ino}];
-    if (!slot) {
-        slot = std::make_unique<FolderTable>();
-        slot->device = folder.st_dev;
-        slot->inode = folder.st_ino;
-    }
+    if (!slot) slot = std::make_unique<FolderTable>();
     return *slot;
 }
 
