@@ -122,13 +122,14 @@ USHORT copyAttributes(int fd, const struct stat& source, mode_t made) {
     return NO_ERROR;
 }
 
-// Whether the target slot may take a file: nothing there, or a file or link
-// that is not read-only.
-USHORT checkFileTarget(int folder, const std::string& name) {
+// Whether the target slot may take a file: nothing there, or (when replacing
+// is allowed) a file or link that is not read-only.
+USHORT checkFileTarget(int folder, const std::string& name, bool mayReplace) {
     struct stat existing;
     if (fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) {
         return errno == ENOENT ? USHORT(NO_ERROR) : errorFromErrno(errno);
     }
+    if (!mayReplace) return ERROR_ACCESS_DENIED;  // kept: replacing was not asked for
     if (S_ISDIR(existing.st_mode)) return ERROR_ACCESS_DENIED;
     if (!S_ISLNK(existing.st_mode) && isReadOnly(existing)) return ERROR_ACCESS_DENIED;
     return NO_ERROR;
@@ -144,13 +145,10 @@ USHORT placeTemporary(int folder, const std::string& temporary, const std::strin
     return error;
 }
 
-// A file into a folder that this copy has just made needs neither a check of
-// the target nor a temporary name: there is nothing there to keep.
+// A file into a folder that this copy has just made needs no temporary name:
+// there is nothing there to keep. The target was checked by copyEntry.
 USHORT copyRegularFile(int sourceFolder, const std::string& sourceName, int targetFolder,
                        const std::string& targetName, bool freshFolder) {
-    if (!freshFolder) {
-        if (USHORT error = checkFileTarget(targetFolder, targetName)) return error;
-    }
     // Not blocking: a file swapped for a pipe meanwhile must not hang the copy.
     Fd in(openat(sourceFolder, sourceName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (!in.valid()) return errorFromErrno(errno);
@@ -176,7 +174,6 @@ USHORT copyRegularFile(int sourceFolder, const std::string& sourceName, int targ
 
 USHORT copyLink(int sourceFolder, const std::string& sourceName, const struct stat& source,
                 int targetFolder, const std::string& targetName) {
-    if (USHORT error = checkFileTarget(targetFolder, targetName)) return error;
     std::string text(size_t(source.st_size > 0 ? source.st_size : 255) + 1, '\0');
     for (;;) {
         ssize_t length = readlinkat(sourceFolder, sourceName.c_str(), text.data(), text.size());
@@ -200,7 +197,6 @@ USHORT copyLink(int sourceFolder, const std::string& sourceName, const struct st
 
 // Pipes, devices and sockets are made anew with the source's kind and mode.
 USHORT copySpecial(const struct stat& source, int targetFolder, const std::string& targetName) {
-    if (USHORT error = checkFileTarget(targetFolder, targetName)) return error;
     std::string temporary;
     if (makeTemporary(temporary, [&](const char* name) {
             return mknodat(targetFolder, name, source.st_mode, source.st_rdev);
@@ -285,10 +281,11 @@ USHORT copyEntry(TreeCopy& tree, int sourceFolder, const std::string& sourceName
         return copyDirectory(tree, sourceFolder, sourceName, source, targetFolder, targetName,
                              freshFolder);
     }
-    struct stat existing;
-    if (!freshFolder && !tree.replace &&
-        fstatat(targetFolder, targetName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-        return ERROR_ACCESS_DENIED;  // kept: replacing was not asked for
+    // A file into a folder this copy has just made finds nothing there; links,
+    // pipes and devices are checked all the same, as they replace by renaming.
+    if (!freshFolder || !S_ISREG(source.st_mode)) {
+        USHORT error = checkFileTarget(targetFolder, targetName, freshFolder || tree.replace);
+        if (error) return error;
     }
     if (S_ISREG(source.st_mode)) {
         return copyRegularFile(sourceFolder, sourceName, targetFolder, targetName, freshFolder);
