@@ -172,6 +172,18 @@ USHORT copyRegularFile(int sourceFolder, const std::string& sourceName, int targ
     return placeTemporary(targetFolder, written, targetName, error);
 }
 
+// Makes an entry under a temporary name with make, gives it the source's
+// times and puts it in place of the target.
+template <typename Make>
+USHORT placeMadeEntry(const struct stat& source, int targetFolder, const std::string& targetName,
+                      Make make) {
+    std::string temporary;
+    if (makeTemporary(temporary, make) != 0) return errorFromErrno(errno);
+    timespec times[2] = {source.st_atim, source.st_mtim};
+    utimensat(targetFolder, temporary.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    return placeTemporary(targetFolder, temporary, targetName, NO_ERROR);
+}
+
 USHORT copyLink(int sourceFolder, const std::string& sourceName, const struct stat& source,
                 int targetFolder, const std::string& targetName) {
     std::string text(size_t(source.st_size > 0 ? source.st_size : 255) + 1, '\0');
@@ -184,28 +196,16 @@ USHORT copyLink(int sourceFolder, const std::string& sourceName, const struct st
         }
         text.resize(text.size() * 2);
     }
-    std::string temporary;
-    if (makeTemporary(temporary, [&](const char* name) {
-            return symlinkat(text.c_str(), targetFolder, name);
-        }) != 0) {
-        return errorFromErrno(errno);
-    }
-    timespec times[2] = {source.st_atim, source.st_mtim};
-    utimensat(targetFolder, temporary.c_str(), times, AT_SYMLINK_NOFOLLOW);
-    return placeTemporary(targetFolder, temporary, targetName, NO_ERROR);
+    return placeMadeEntry(source, targetFolder, targetName, [&](const char* name) {
+        return symlinkat(text.c_str(), targetFolder, name);
+    });
 }
 
 // Pipes, devices and sockets are made anew with the source's kind and mode.
 USHORT copySpecial(const struct stat& source, int targetFolder, const std::string& targetName) {
-    std::string temporary;
-    if (makeTemporary(temporary, [&](const char* name) {
-            return mknodat(targetFolder, name, source.st_mode, source.st_rdev);
-        }) != 0) {
-        return errorFromErrno(errno);
-    }
-    timespec times[2] = {source.st_atim, source.st_mtim};
-    utimensat(targetFolder, temporary.c_str(), times, AT_SYMLINK_NOFOLLOW);
-    return placeTemporary(targetFolder, temporary, targetName, NO_ERROR);
+    return placeMadeEntry(source, targetFolder, targetName, [&](const char* name) {
+        return mknodat(targetFolder, name, source.st_mode, source.st_rdev);
+    });
 }
 
 // Every name of a folder, read once.
