@@ -332,18 +332,12 @@ std::string aliasWithNumber(const AliasParts& parts, unsigned number) {
     return alias;
 }
 
-USHORT scanFolder(int dirFd, FolderTable*& tablePointer, std::vector<ListedEntry>* listing) {
-    struct stat folder;
-    if (fstat(dirFd, &folder) != 0) return errorFromErrno(errno);
-    // A second search of an unchanged folder (a name search, then the walk
-    // over its subdirectories) delivers what the first one read.
-    auto known = tables.find(TableKey{folder.st_dev, folder.st_ino});
-    if (known != tables.end() && known->second->lastListingValid &&
-        tableIsFresh(*known->second, folder)) {
-        tablePointer = known->second.get();
-        if (listing) *listing = tablePointer->lastListing;
-        return NO_ERROR;
-    }
+namespace {
+
+// Reads the folder whose status (taken before the read) is given into its
+// table, and the entries into listing when one is asked for.
+USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePointer,
+                  std::vector<ListedEntry>* listing) {
     timespec startedAt = now();
     // A descriptor of its own, so that the read starts at the folder's beginning.
     Fd reader(openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -405,6 +399,23 @@ USHORT scanFolder(int dirFd, FolderTable*& tablePointer, std::vector<ListedEntry
     return NO_ERROR;
 }
 
+}  // namespace
+
+USHORT scanFolder(int dirFd, FolderTable*& tablePointer, std::vector<ListedEntry>* listing) {
+    struct stat folder;
+    if (fstat(dirFd, &folder) != 0) return errorFromErrno(errno);
+    // A second search of an unchanged folder (a name search, then the walk
+    // over its subdirectories) delivers what the first one read.
+    auto known = tables.find(TableKey{folder.st_dev, folder.st_ino});
+    if (known != tables.end() && known->second->lastListingValid &&
+        tableIsFresh(*known->second, folder)) {
+        tablePointer = known->second.get();
+        if (listing) *listing = tablePointer->lastListing;
+        return NO_ERROR;
+    }
+    return readFolder(dirFd, folder, tablePointer, listing);
+}
+
 NameLookup lookupName(int dirFd, std::string_view name, FolderTable** slot) {
     NameLookup result;
     if (name.empty()) {
@@ -424,13 +435,14 @@ NameLookup lookupName(int dirFd, std::string_view name, FolderTable** slot) {
         result.error = errorFromErrno(errno);
         return result;
     }
+    const FolderTable* searched = table;  // the table that already missed, if any
     table = &tableOf(folder);
     if (slot) *slot = table;
     if (table->scanCount > 0) {
-        result = findInTable(*table, folded);
+        if (table != searched) result = findInTable(*table, folded);
         if (result.error != ERROR_FILE_NOT_FOUND || tableIsFresh(*table, folder)) return result;
     }
-    USHORT error = scanFolder(dirFd, table, nullptr);
+    USHORT error = readFolder(dirFd, folder, table, nullptr);
     if (error) {
         result = NameLookup{};
         result.error = error;
