@@ -212,19 +212,9 @@ USHORT copySpecial(const struct stat& source, int targetFolder, const std::strin
 USHORT readFolder(int folder, std::vector<std::string>& names) {
     Fd reader(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!reader.valid()) return errorFromErrno(errno);
-    std::vector<char> buffer(64 * 1024);
-    for (;;) {
-        long got = syscall(SYS_getdents64, reader.get(), buffer.data(), buffer.size());
-        if (got < 0) return errorFromErrno(errno);
-        if (got == 0) return NO_ERROR;
-        for (long offset = 0; offset < got;) {
-            auto* entry = reinterpret_cast<LinuxDirent*>(buffer.data() + offset);
-            offset += entry->d_reclen;
-            const char* name = entry->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-            names.emplace_back(name);
-        }
-    }
+    auto keep = [&](const char* name, unsigned char) { names.emplace_back(name); };
+    if (readDirectoryEntries(reader.get(), keep) != 0) return errorFromErrno(errno);
+    return NO_ERROR;
 }
 
 struct TreeCopy {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <deque>
@@ -64,9 +66,6 @@ AliasParts aliasPartsOf(std::string_view hostName);
 // part, "~" and the number included, holds at most eight characters.
 std::string aliasWithNumber(const AliasParts& parts, unsigned number);
 
-// The short names of one host folder. A name once given keeps meaning its
-// host entry for the rest of the run; entries that are gone keep their names
-// reserved, so that nothing a panel or a walk holds comes to mean another entry.
 // One record of a getdents64 read of a folder.
 struct LinuxDirent {
     ino64_t d_ino;
@@ -75,6 +74,26 @@ struct LinuxDirent {
     unsigned char d_type;
     char d_name[];
 };
+
+// Reads the open directory reader from where it stands to its end and calls
+// visit(name, type) for each entry but "." and "..". Returns 0, or -1 with
+// errno set. The read buffer is kept between calls; a visit must not read
+// another directory this way.
+template <typename Visit>
+int readDirectoryEntries(int reader, Visit visit) {
+    static thread_local std::vector<char> buffer(256 * 1024);
+    for (;;) {
+        long got = syscall(SYS_getdents64, reader, buffer.data(), buffer.size());
+        if (got <= 0) return got < 0 ? -1 : 0;
+        for (long offset = 0; offset < got;) {
+            auto* entry = reinterpret_cast<LinuxDirent*>(buffer.data() + offset);
+            offset += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            visit(name, entry->d_type);
+        }
+    }
+}
 
 struct FolderEntry {
     std::string hostName;
@@ -117,6 +136,9 @@ struct ListedEntry {
     unsigned char type;     // DT_* from the directory read
 };
 
+// The short names of one host folder. A name once given keeps meaning its
+// host entry for the rest of the run; entries that are gone keep their names
+// reserved, so that nothing a panel or a walk holds comes to mean another entry.
 struct FolderTable {
     // The folder's modification and change times when the table last matched
     // its contents; a lookup that misses reads the folder again unless those

@@ -360,29 +360,21 @@ USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePoint
     // has nothing to look each name up in.
     bool anyPresent = table.presentCount > 0;
 
-    static thread_local std::vector<char> buffer(256 * 1024);
-    while (!removed) {
-        long got = syscall(SYS_getdents64, reader.get(), buffer.data(), buffer.size());
-        if (got < 0 && errno == ENOENT) break;  // removed: nothing is left in it
-        if (got < 0) return errorFromErrno(errno);
-        if (got == 0) break;
-        for (long offset = 0; offset < got;) {
-            auto* entry = reinterpret_cast<LinuxDirent*>(buffer.data() + offset);
-            offset += entry->d_reclen;
-            const char* name = entry->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-            std::optional<uint32_t> known;
-            if (anyPresent) known = presentEntry(table, name);
-            if (known) {
-                table.entries[*known].seenInScan = scan;
-                read.push_back(ListedEntry{*known, entry->d_type});
-            } else {
-                newcomers.emplace_back(name);
-                newcomerSlots.push_back(read.size());
-                read.push_back(ListedEntry{0, entry->d_type});
-            }
+    auto list = [&](const char* name, unsigned char type) {
+        std::optional<uint32_t> known;
+        if (anyPresent) known = presentEntry(table, name);
+        if (known) {
+            table.entries[*known].seenInScan = scan;
+            read.push_back(ListedEntry{*known, type});
+        } else {
+            newcomers.emplace_back(name);
+            newcomerSlots.push_back(read.size());
+            read.push_back(ListedEntry{0, type});
         }
-    }
+    };
+    // A folder removed meanwhile (ENOENT) has nothing left in it.
+    if (!removed && readDirectoryEntries(reader.get(), list) != 0 && errno != ENOENT)
+        return errorFromErrno(errno);
     if (anyPresent) {
         for (uint32_t i = 0; i < table.entries.size(); ++i) {
             if (table.entries[i].present && table.entries[i].seenInScan != scan) markGone(table, i);
