@@ -48,11 +48,16 @@ struct ParsedPath {
 };
 
 int driveIndexOf(char letter) {
-    char upper = letter >= 'a' && letter <= 'z' ? char(letter - 'a' + 'A') : letter;
+    char upper = upperCharacter(letter);
     for (size_t i = 0; i < drives.size(); ++i) {
         if (drives[i].letter == upper) return int(i);
     }
     return -1;
+}
+
+// The drive with this number (1 for A), or -1.
+int driveIndexOfNumber(USHORT number) {
+    return number >= 1 && number <= 26 ? driveIndexOf(char('A' + number - 1)) : -1;
 }
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
@@ -178,7 +183,7 @@ USHORT parseDriveTable(const std::string& table, std::vector<Drive>& result) {
         if (first == std::string::npos) continue;
         item = item.substr(first, item.find_last_not_of(" \t") - first + 1);
         if (item.size() < 3 || item[1] != '=') return ERROR_INVALID_PARAMETER;
-        char letter = item[0] >= 'a' && item[0] <= 'z' ? char(item[0] - 'a' + 'A') : item[0];
+        char letter = upperCharacter(item[0]);
         if (letter < 'A' || letter > 'Z') return ERROR_INVALID_DRIVE;
         for (const Drive& other : result) {
             if (other.letter == letter) return ERROR_INVALID_PARAMETER;
@@ -252,10 +257,8 @@ ResolvedPath resolveFolder(const char* path, bool noLinks) {
 bool isCurrentDirectoryOfADrive(const struct stat& directory) {
     for (const Drive& drive : drives) {
         struct stat current;
-        if (fstat(drive.current.back().fd.get(), &current) == 0 &&
-            current.st_dev == directory.st_dev && current.st_ino == directory.st_ino) {
+        if (fstat(drive.current.back().fd.get(), &current) == 0 && sameEntry(current, directory))
             return true;
-        }
     }
     return false;
 }
@@ -366,8 +369,7 @@ USHORT DosQCurDisk(USHORT* pusDriveNumber, ULONG* pulLogicalDrives) {
 
 USHORT DosSelectDisk(USHORT usDriveNumber) {
     if (USHORT f = platformFault("DosSelectDisk")) return f;
-    if (usDriveNumber < 1 || usDriveNumber > 26) return ERROR_INVALID_DRIVE;
-    int index = driveIndexOf(char('A' + usDriveNumber - 1));
+    int index = driveIndexOfNumber(usDriveNumber);
     if (index < 0) return ERROR_INVALID_DRIVE;
     currentDrive = index;
     return NO_ERROR;
@@ -379,7 +381,7 @@ USHORT DosQCurDir(USHORT usDriveNumber, CHAR* pszPathBuf, USHORT* pcbPathBuf) {
     if (drives.empty()) return ERROR_INVALID_DRIVE;
     int index = currentDrive;
     if (usDriveNumber != 0) {
-        index = usDriveNumber <= 26 ? driveIndexOf(char('A' + usDriveNumber - 1)) : -1;
+        index = driveIndexOfNumber(usDriveNumber);
         if (index < 0) return ERROR_INVALID_DRIVE;
     }
     const Drive& drive = drives[size_t(index)];

@@ -42,10 +42,6 @@ int makeTemporary(std::string& name, Make make) {
     return -1;
 }
 
-bool sameEntry(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // The data of in to out, a chunk at a time, with the fastest call the two
 // files allow.
 USHORT copyData(int in, int out, uint64_t size) {

@@ -54,6 +54,12 @@ USHORT errorFromErrno(int error);
 // full stop and 1 to 3 more. Upper case only.
 bool isOldFormName(std::string_view text);
 std::string upperCased(std::string_view text);
+// a to z in upper case; every other byte as it is.
+char upperCharacter(char c);
+// Whether two statuses are of the same entry.
+inline bool sameEntry(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // The stem (up to six allowed characters) and extension (up to three) that the
 // aliases of a host name are made of.

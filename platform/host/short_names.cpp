@@ -41,7 +41,6 @@ bool allowedCharacter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '~';
 }
 
-char upperCharacter(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 std::string allowedPrefix(std::string_view text, size_t count) {
     std::string result;
@@ -251,6 +250,8 @@ NameLookup findInTable(const FolderTable& table, const std::string& folded) {
 }
 
 }  // namespace
+
+char upperCharacter(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 uint32_t foldedHash(std::string_view text) {
     // FNV-1a over the upper-cased bytes.
