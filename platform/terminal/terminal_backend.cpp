@@ -250,9 +250,7 @@ void setUpTerminal() {
     // Without a description (a terminal newer than this host's database) the
     // terminal is taken to be xterm-like, as the drawing is.
     term.mouseReportable = !described || !terminfoString("kmous").empty();
-    std::string keypadOn = terminfoString("smkx"), keypadOff = terminfoString("rmkx");
-    setKeypadSequences(keypadOn.empty() ? "\x1b=" : keypadOn,
-                       keypadOff.empty() ? "\x1b>" : keypadOff);
+    setKeypadSequences(terminfoString("smkx"), terminfoString("rmkx"));
     std::string bell = terminfoString("bel");
     if (!bell.empty()) term.bell = bell;
     installTerminalSignalHandlers();

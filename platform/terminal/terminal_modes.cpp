@@ -66,6 +66,10 @@ void appendTo(char* buffer, size_t& length, const char* text, size_t textLength)
     length += textLength;
 }
 
+// The keypad sequences of terminals whose description names none.
+constexpr char DEFAULT_KEYPAD_ON[] = "\x1b=";
+constexpr char DEFAULT_KEYPAD_OFF[] = "\x1b>";
+
 void buildSequences(const std::string& keypadOn, const std::string& keypadOff) {
     enterLength = leaveLength = 0;
     appendTo(enterSequence, enterLength, keypadOn.data(), keypadOn.size());
@@ -154,7 +158,7 @@ bool openTerminal() {
     if (fd < 0 && isatty(0)) fd = 0;
     if (fd < 0) return false;
     if (tcgetattr(fd, &savedModes) == 0) haveSavedModes = 1;
-    buildSequences("\x1b=", "\x1b>");
+    buildSequences(DEFAULT_KEYPAD_ON, DEFAULT_KEYPAD_OFF);
     return true;
 }
 
@@ -168,7 +172,9 @@ bool terminalSize(unsigned& rows, unsigned& columns) {
     return true;
 }
 
-void setKeypadSequences(const std::string& on, const std::string& off) { buildSequences(on, off); }
+void setKeypadSequences(const std::string& on, const std::string& off) {
+    buildSequences(on.empty() ? DEFAULT_KEYPAD_ON : on, off.empty() ? DEFAULT_KEYPAD_OFF : off);
+}
 
 void enterProgramModes(bool again) {
     if (modesActive && !again) return;

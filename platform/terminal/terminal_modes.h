@@ -26,7 +26,8 @@ int terminalFd();
 bool terminalSize(unsigned& rows, unsigned& columns);
 
 // Sets the byte strings that switch the terminal's keypad mode (from its
-// description), used from then on by enterProgramModes and the restore.
+// description), used from then on by enterProgramModes and the restore; an
+// empty one stands for the common ESC = / ESC > form.
 void setKeypadSequences(const std::string& on, const std::string& off);
 // Raw input and the program's modes; asks whether the kitty protocol is
 // there. again: set them even if they are on (after the process was stopped
