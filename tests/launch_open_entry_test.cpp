@@ -39,6 +39,15 @@ protected:
     static bool messageShows(const std::string& text) {
         return row(11).find(text) != std::string::npos;
     }
+    // The right panel opens SUB; then the keyboard makes the left one active,
+    // while the pointer may still rest on the right one.
+    static void openSubOnTheRightThenActivateTheLeft() {
+        press('\t', 0x0F);
+        barOnto("SUB");
+        enter();
+        press('\t', 0x0F);
+        ASSERT_EQ(state.activeSide, LEFT_PANEL);
+    }
 
 private:
     std::string viewer_;
@@ -257,12 +266,7 @@ TEST_F(OpenEntryTest, AClickOnThePanelThatIsNotActiveOpensInThatPanelsDirectory)
     makeFile("c/sub/tool.exe");
     makeFile("c/sub/deep/inner.txt");
     showPanels();
-    // The right panel shows SUB; then the keyboard makes the left one active.
-    press('\t', 0x0F);
-    barOnto("SUB");
-    enter();
-    press('\t', 0x0F);
-    ASSERT_EQ(state.activeSide, LEFT_PANEL);
+    ASSERT_NO_FATAL_FAILURE(openSubOnTheRightThenActivateTheLeft());
     ASSERT_EQ(hostfsCurrentFolder(), driveC());
 
     uint16_t toolRow = uint16_t(FIRST_LIST_ROW + indexOf(RIGHT_PANEL, "tool.exe"));
@@ -309,11 +313,7 @@ TEST_F(OpenEntryTest, AClickedPanelWhoseDirectoryIsGoneOpensNothingInAnother) {
         makeFile("c/sub/tool.exe");
         configureDrives("C=" + driveC(), driveC());
         showPanels();
-        press('\t', 0x0F);
-        barOnto("SUB");
-        enter();
-        press('\t', 0x0F);
-        ASSERT_EQ(state.activeSide, LEFT_PANEL);
+        ASSERT_NO_FATAL_FAILURE(openSubOnTheRightThenActivateTheLeft());
         uint16_t toolRow = uint16_t(FIRST_LIST_ROW + indexOf(RIGHT_PANEL, "tool.exe"));
         std::filesystem::remove_all(driveC() + "/sub");
 
