@@ -88,6 +88,54 @@ struct STRINGINBUF {
     USHORT cchIn;  // characters read
 };
 
+// PC scan codes (chScan) of the keys the file manager acts on, and of the keys
+// without a character of their own that the terminal decoder names.
+enum : UCHAR {
+    SCAN_ESC = 0x01,
+    SCAN_BACKSPACE = 0x0E,
+    SCAN_TAB = 0x0F,
+    SCAN_ENTER = 0x1C,
+    SCAN_KEYPAD_STAR = 0x37,
+    SCAN_F1 = 0x3B,
+    SCAN_F2 = 0x3C,
+    SCAN_F3 = 0x3D,
+    SCAN_F4 = 0x3E,
+    SCAN_F5 = 0x3F,
+    SCAN_F6 = 0x40,
+    SCAN_F7 = 0x41,
+    SCAN_F8 = 0x42,
+    SCAN_F9 = 0x43,
+    SCAN_F10 = 0x44,
+    SCAN_HOME = 0x47,
+    SCAN_UP = 0x48,
+    SCAN_PAGE_UP = 0x49,
+    SCAN_KEYPAD_MINUS = 0x4A,
+    SCAN_LEFT = 0x4B,
+    SCAN_KEYPAD_FIVE = 0x4C,
+    SCAN_RIGHT = 0x4D,
+    SCAN_KEYPAD_PLUS = 0x4E,
+    SCAN_END = 0x4F,
+    SCAN_DOWN = 0x50,
+    SCAN_PAGE_DOWN = 0x51,
+    SCAN_INSERT = 0x52,
+    SCAN_DELETE = 0x53,
+    SCAN_ALT_F1 = 0x68,
+    SCAN_ALT_F2 = 0x69,
+    SCAN_ALT_F3 = 0x6A,
+    SCAN_ALT_F4 = 0x6B,
+    SCAN_ALT_F5 = 0x6C,
+    SCAN_ALT_F6 = 0x6D,
+    SCAN_ALT_F7 = 0x6E,
+    SCAN_ALT_F8 = 0x6F,
+    SCAN_ALT_F9 = 0x70,
+    SCAN_ALT_F10 = 0x71,
+    SCAN_F11 = 0x85,
+    SCAN_F12 = 0x86,
+    SCAN_ALT_F11 = 0x8B,
+    SCAN_ALT_F12 = 0x8C,
+    SCAN_ENHANCED = 0xE0,  // keypad Enter and keypad slash on an enhanced keyboard
+};
+
 enum : USHORT { IO_WAIT = 0, IO_NOWAIT = 1 };
 enum : UCHAR { KBDTRF_FINAL_CHAR_IN = 0x40 };
 

@@ -17,21 +17,9 @@
 
 namespace keytest {
 
-// Scan codes of the keys the tests press.
-enum : UCHAR {
-    SCAN_UP = 0x48,
-    SCAN_DOWN = 0x50,
-    SCAN_LEFT = 0x4B,
-    SCAN_RIGHT = 0x4D,
-    SCAN_INSERT = 0x52,
-    SCAN_DELETE = 0x53,
-    SCAN_PLUS = 0x4E,
-    SCAN_MINUS = 0x4A,
-    SCAN_HOME = 0x47,
-    SCAN_END = 0x4F,
-    SCAN_PAGE_UP = 0x49,
-    SCAN_PAGE_DOWN = 0x51,
-};
+// The keypad plus and minus, as the tests call them.
+constexpr UCHAR SCAN_PLUS = SCAN_KEYPAD_PLUS;
+constexpr UCHAR SCAN_MINUS = SCAN_KEYPAD_MINUS;
 constexpr UCHAR GREY = 0xE0;
 
 class KeyboardTest : public KorvanelTest {

@@ -12,28 +12,6 @@ constexpr unsigned char ESC = 0x1B;
 // A control sequence longer than this is junk, not a key.
 constexpr size_t LONGEST_SEQUENCE = 64;
 
-// PC scan codes of the keys that have no character of their own.
-enum : UCHAR {
-    SCAN_ESC = 0x01,
-    SCAN_BACKSPACE = 0x0E,
-    SCAN_TAB = 0x0F,
-    SCAN_ENTER = 0x1C,
-    SCAN_KEYPAD_STAR = 0x37,
-    SCAN_HOME = 0x47,
-    SCAN_UP = 0x48,
-    SCAN_PAGE_UP = 0x49,
-    SCAN_KEYPAD_MINUS = 0x4A,
-    SCAN_LEFT = 0x4B,
-    SCAN_KEYPAD_FIVE = 0x4C,
-    SCAN_RIGHT = 0x4D,
-    SCAN_KEYPAD_PLUS = 0x4E,
-    SCAN_END = 0x4F,
-    SCAN_DOWN = 0x50,
-    SCAN_PAGE_DOWN = 0x51,
-    SCAN_INSERT = 0x52,
-    SCAN_DELETE = 0x53,
-    SCAN_ENHANCED = 0xE0,  // keypad Enter and keypad slash on an enhanced keyboard
-};
 constexpr UCHAR GREY = 0xE0;  // chChar of the grey cursor-block keys
 
 // The keys that terminals name with escape sequences.
@@ -47,10 +25,12 @@ const UCHAR GREY_SCANS[] = {SCAN_UP,      SCAN_DOWN,      SCAN_RIGHT,      SCAN_
                             SCAN_PAGE_UP, SCAN_PAGE_DOWN, SCAN_KEYPAD_FIVE};
 
 // Function-key scan codes, F1 to F12, plain and with each modifier.
-const UCHAR F_PLAIN[12] = {0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x42, 0x43, 0x44, 0x85, 0x86};
+const UCHAR F_PLAIN[12] = {SCAN_F1, SCAN_F2, SCAN_F3, SCAN_F4,  SCAN_F5,  SCAN_F6,
+                           SCAN_F7, SCAN_F8, SCAN_F9, SCAN_F10, SCAN_F11, SCAN_F12};
 const UCHAR F_SHIFT[12] = {0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x5B, 0x5C, 0x5D, 0x87, 0x88};
 const UCHAR F_CTRL[12] = {0x5E, 0x5F, 0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x89, 0x8A};
-const UCHAR F_ALT[12] = {0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F, 0x70, 0x71, 0x8B, 0x8C};
+const UCHAR F_ALT[12] = {SCAN_ALT_F1, SCAN_ALT_F2, SCAN_ALT_F3, SCAN_ALT_F4,  SCAN_ALT_F5,  SCAN_ALT_F6,
+                         SCAN_ALT_F7, SCAN_ALT_F8, SCAN_ALT_F9, SCAN_ALT_F10, SCAN_ALT_F11, SCAN_ALT_F12};
 
 // The keypad digits' scan codes, 0 to 9.
 const UCHAR KEYPAD_DIGIT_SCANS[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
