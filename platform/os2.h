@@ -288,4 +288,7 @@ USHORT DosStartSession(STARTDATA* pstdata, USHORT* pidSession, USHORT* ppid);
 USHORT DosWrite(USHORT hf, const void* pvBuf, USHORT cbBuf, USHORT* pcbBytesWritten);
 // The program's own path: the real path of the executable.
 USHORT DosGetModName(USHORT hmod, USHORT cbBuf, CHAR* pchBuf);
+// The value of an environment setting; 203 when it is not set.
+enum : USHORT { ERROR_ENVVAR_NOT_FOUND = 203 };
+USHORT DosScanEnv(const CHAR* pszVarName, const CHAR** ppszResult);
 [[noreturn]] void DosExit(USHORT fTerminate, USHORT usExitCode);

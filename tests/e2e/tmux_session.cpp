@@ -129,7 +129,7 @@ bool TmuxSession::start(const std::vector<std::string>& argv, unsigned width, un
     std::vector<std::string> args = {
         "new-session", "-d", "-s", "main",
         "-x", std::to_string(width), "-y", std::to_string(height), "--",
-        "env", "-u", "ENV", "-u", "TMUX_PANE", "-u", "XDG_RUNTIME_DIR",
+        "env", "-u", "ENV", "-u", "TMUX_PANE", "-u", "XDG_RUNTIME_DIR", "-u", "XDG_CONFIG_HOME",
         "HOME=" + folder_ + "/home", "TMPDIR=" + folder_ + "/tmp",
         "KORVANEL_DRIVES=C=" + driveFolder(), "TERM=tmux-256color", "KORVANEL_SESSION=tmux",
         "PS1=$ "};

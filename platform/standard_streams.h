@@ -1,0 +1,15 @@
+// The standard streams and the end of the process before any backend is
+// installed. --help, --version and a refused option are answered with these
+// alone, so that nothing touches the terminal or its modes.
+#pragma once
+
+#include "platform/os2.h"
+
+enum : USHORT { STANDARD_OUTPUT = 1, STANDARD_ERROR = 2 };
+
+// Makes the program's own path (its real path) known to DosGetModName.
+void StdQueryProgramPath();
+// Writes the text to STANDARD_OUTPUT or STANDARD_ERROR; 0 or an error number.
+USHORT StdWrite(USHORT stream, const CHAR* text);
+// Ends the process with this exit code once what was written has gone out.
+[[noreturn]] void StdExit(USHORT code);

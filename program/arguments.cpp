@@ -1,0 +1,126 @@
+// --help, --version and the refusal of unknown options, answered on the
+// standard streams before the terminal is set up.
+#include "program/arguments.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/config_paths.h"
+#include "core/state.h"
+#include "platform/standard_streams.h"
+
+namespace {
+
+constexpr unsigned short EXIT_UNKNOWN_OPTION = 2;
+// An unknown option is echoed up to this many characters.
+constexpr int ECHOED_OPTION = 64;
+
+const char USAGE_HEAD[] =
+    "Usage: korvanel [CONFIGURATION-FILE]\n"
+    "       korvanel --help | --version\n"
+    "\n"
+    "A two-panel file manager for a 25 x 80 text screen, run in this terminal\n"
+    "(at least 80 x 25, with a mouse).\n"
+    "\n"
+    "  CONFIGURATION-FILE  the configuration file to read instead of looking for one\n"
+    "  --help              print this text and exit\n"
+    "  --version           print the version and exit\n"
+    "\n"
+    "Without an argument the configuration is the first of these that exists:\n";
+
+const char USAGE_TAIL[] =
+    "F1 (Help) edits your own, making it the first time as a copy of the one in\n"
+    "use; F10 (Options) reads the one in use again.\n"
+    "\n"
+    "Environment:\n"
+    "  KORVANEL_DRIVES   the drives, as LETTER=FOLDER items separated by \";\",\n"
+    "                    for example C=/;D=/media/usb (by default C=/)\n"
+    "  KORVANEL_SESSION  where started programs run: tmux, window or inline (by\n"
+    "                    default tmux inside tmux, window on a desktop, else inline)\n"
+    "  TERMINAL          the terminal emulator of window sessions\n"
+    "  VISUAL, EDITOR    the editor of F1 (else editor, else vi)\n"
+    "  SHELL             the shell of command lines and user commands (else /bin/sh)\n"
+    "  XDG_CONFIG_HOME, HOME  where your own configuration is\n"
+    "\n"
+    "Keys:\n"
+    "  Up, Down            move the cursor bar   Tab                the other panel\n"
+    "  Insert              tag, then move down   Esc                clear the line\n"
+    "  keypad + or Alt+=   tag all files         keypad - or Alt+-  untag all\n"
+    "  Ctrl+P, Ctrl+N      earlier, later lines\n"
+    "  Enter               open the entry under the bar, or run the command line\n"
+    "  F1 Help  F2 Update  F3 Size  F4 Find  F5 Copy  F6 Move  F7 MkDir  F8 Erase\n"
+    "  F9 Comp  F10 Options  F11 Type  F12 Drive\n"
+    "  Alt+F1 ... Alt+F12  the user commands af01 ... af12 of the configuration\n"
+    "  EXIT typed on the command line ends the program.\n"
+    "Mouse: pointing moves the bar; the left button opens an entry or runs a menu\n"
+    "item; the right button tags an entry or runs the user command of a menu item.\n"
+    "\n"
+    "See korvanel(1) for more.\n";
+
+void write(unsigned short stream, const char* text) {
+    state.lastReturnCode = StdWrite(stream, text);
+}
+
+// One line of the search: its label and, where the place has one here, its path.
+void writePlace(ConfigPlace place, const char* label) {
+    char path[CONFIG_PATH_SIZE];
+    char line[CONFIG_PATH_SIZE + 64];
+    if (configPlacePath(place, path, sizeof path))
+        std::snprintf(line, sizeof line, "  %-20s %s\n", label, path);
+    else
+        std::snprintf(line, sizeof line, "  %-20s (none here)\n", label);
+    write(STANDARD_OUTPUT, line);
+}
+
+void writeSearch() {
+    writePlace(ConfigPlace::UserOwn, "your own");
+    write(STANDARD_OUTPUT,
+          "                       ($XDG_CONFIG_HOME/korvanel/korvanel.ini, or\n"
+          "                       ~/.config/korvanel/korvanel.ini without XDG_CONFIG_HOME)\n");
+    writePlace(ConfigPlace::BesideProgram, "beside the program");
+    writePlace(ConfigPlace::Installed, "installed with it");
+    char inUse[CONFIG_PATH_SIZE];
+    char line[CONFIG_PATH_SIZE + 64];
+    if (findConfigFile(inUse, sizeof inUse))
+        std::snprintf(line, sizeof line, "In use now: %s\n", inUse);
+    else
+        std::snprintf(line, sizeof line, "None is there now; the program starts with its defaults.\n");
+    write(STANDARD_OUTPUT, line);
+}
+
+[[noreturn]] void printUsage() {
+    StdQueryProgramPath();
+    write(STANDARD_OUTPUT, USAGE_HEAD);
+    writeSearch();
+    write(STANDARD_OUTPUT, USAGE_TAIL);
+    StdExit(0);
+}
+
+[[noreturn]] void printVersion() {
+    write(STANDARD_OUTPUT, "korvanel " KORVANEL_VERSION "\n");
+    StdExit(0);
+}
+
+// The option as typed, cut, with control characters shown as "?" so that
+// nothing of it can act on the terminal.
+[[noreturn]] void refuseOption(const char* option) {
+    char line[ECHOED_OPTION + 64];
+    std::snprintf(line, sizeof line,
+                  "korvanel: unknown option %.*s (korvanel --help shows the usage)\n",
+                  ECHOED_OPTION, option);
+    for (char* c = line; c[1] != '\0'; ++c)
+        if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F) *c = '?';
+    write(STANDARD_ERROR, line);
+    StdExit(EXIT_UNKNOWN_OPTION);
+}
+
+}  // namespace
+
+void answerInformationArguments(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--", 2) != 0) continue;
+        if (std::strcmp(argv[i], "--help") == 0) printUsage();
+        if (std::strcmp(argv[i], "--version") == 0) printVersion();
+        refuseOption(argv[i]);
+    }
+}
