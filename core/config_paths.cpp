@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr size_t PROGRAM_PATH = 4096;
 // Capacities of the pieces of the path beside the program.
 constexpr size_t DRIVE_PART = 3;       // letter, colon, terminator
 constexpr size_t DIRECTORY_PART = 80;  // only the whole path's capacity limits it
@@ -29,9 +28,20 @@ const char* settingValue(const char* name) {
 // True when the formatted text fitted the buffer.
 bool fitted(int length, size_t capacity) { return length >= 0 && size_t(length) < capacity; }
 
+// Copies count characters of text into a part of capacity bytes; false when
+// they do not fit.
+bool copyPart(char* part, size_t capacity, const char* text, size_t count) {
+    if (count >= capacity) return false;
+    std::memcpy(part, text, count);
+    part[count] = '\0';
+    return true;
+}
+
+}  // namespace
+
 // A relative XDG_CONFIG_HOME is to be ignored, as the base directory rules
 // say, and HOME is used instead.
-bool userOwnPath(char* path, size_t capacity) {
+bool userConfigPath(char* path, size_t capacity) {
     const char* configHome = settingValue("XDG_CONFIG_HOME");
     if (configHome && configHome[0] == '/')
         return fitted(std::snprintf(path, capacity, "%s/korvanel/%s", configHome, CONFIG_FILE_NAME),
@@ -42,31 +52,12 @@ bool userOwnPath(char* path, size_t capacity) {
                   capacity);
 }
 
-bool programPath(char* path, size_t capacity) {
-    state.lastReturnCode = DosGetModName(0, USHORT(capacity), path);
-    return state.lastReturnCode == NO_ERROR;
-}
-
-// Copies count characters of text into a part of capacity bytes; false when
-// they do not fit.
-bool copyPart(char* part, size_t capacity, const char* text, size_t count) {
-    if (count >= capacity) return false;
-    std::memcpy(part, text, count);
-    part[count] = '\0';
-    return true;
-}
-
-// The program's path with its extension replaced by ".ini": drive, directory
-// (up to the last "\" or "/"), name (up to its last full stop) cut to 8
-// characters, then ".ini".
-bool besideProgramPath(char* path, size_t capacity) {
-    char program[PROGRAM_PATH];
-    if (!programPath(program, sizeof program)) return false;
+bool besideProgramConfigPath(const char* programPath, char* path, size_t capacity) {
     char drive[DRIVE_PART] = "";
     char directory[DIRECTORY_PART] = "";
     char name[NAME_PART] = "";
 
-    const char* rest = program;
+    const char* rest = programPath;
     if (rest[0] != '\0' && rest[1] == ':') {
         copyPart(drive, sizeof drive, rest, 2);
         rest += 2;
@@ -79,6 +70,8 @@ bool besideProgramPath(char* path, size_t capacity) {
         if (!copyPart(directory, sizeof directory, rest, size_t(lastSlash - rest + 1))) return false;
         fileName = lastSlash + 1;
     }
+    // The name ends at the last full stop; the extension after it, whatever
+    // it was, becomes ".ini".
     const char* dot = std::strrchr(fileName, '.');
     size_t nameLength = dot ? size_t(dot - fileName) : std::strlen(fileName);
     copyPart(name, sizeof name, fileName, nameLength < 8 ? nameLength : 8);
@@ -88,14 +81,14 @@ bool besideProgramPath(char* path, size_t capacity) {
 // KORVANEL_DATA_FROM_BIN (set by the build) leads from the installed
 // program's folder to its data folder. The program's real path holds no "."
 // or ".." and no link, so each leading "../" takes one folder off its end.
-bool installedPath(char* path, size_t capacity) {
-    char folder[PROGRAM_PATH];
-    if (!programPath(folder, sizeof folder) || folder[0] != '/') return false;
-    char* end = std::strrchr(folder, '/');
-    *end = '\0';
+bool installedConfigPath(const char* programPath, char* path, size_t capacity) {
+    char folder[PROGRAM_PATH_SIZE];
+    if (programPath[0] != '/' || !copyPart(folder, sizeof folder, programPath, std::strlen(programPath)))
+        return false;
+    *std::strrchr(folder, '/') = '\0';
     const char* relative = KORVANEL_DATA_FROM_BIN;
     while (std::strncmp(relative, "../", 3) == 0 || std::strcmp(relative, "..") == 0) {
-        end = std::strrchr(folder, '/');
+        char* end = std::strrchr(folder, '/');
         if (!end) return false;
         *end = '\0';
         relative += relative[2] == '/' ? 3 : 2;
@@ -106,26 +99,14 @@ bool installedPath(char* path, size_t capacity) {
         std::snprintf(path, capacity, "%s/%s/%s", folder, relative, CONFIG_FILE_NAME), capacity);
 }
 
-bool isThere(const char* path) {
+bool configFileIsThere(const char* path) {
     state.lastReturnCode = CfgQueryPath(path);
     return state.lastReturnCode == NO_ERROR;
 }
 
-}  // namespace
-
-bool configPlacePath(ConfigPlace place, char* path, size_t capacity) {
-    switch (place) {
-        case ConfigPlace::UserOwn: return userOwnPath(path, capacity);
-        case ConfigPlace::BesideProgram: return besideProgramPath(path, capacity);
-        case ConfigPlace::Installed: return installedPath(path, capacity);
-    }
-    return false;
-}
-
-bool findConfigFile(char* path, size_t capacity) {
-    const ConfigPlace order[CONFIG_PLACE_COUNT] = {ConfigPlace::UserOwn, ConfigPlace::BesideProgram,
-                                                   ConfigPlace::Installed};
-    for (ConfigPlace place : order)
-        if (configPlacePath(place, path, capacity) && isThere(path)) return true;
-    return false;
+bool findConfigFile(const char* programPath, char* path, size_t capacity) {
+    if (userConfigPath(path, capacity) && configFileIsThere(path)) return true;
+    if (!programPath) return false;
+    if (besideProgramConfigPath(programPath, path, capacity) && configFileIsThere(path)) return true;
+    return installedConfigPath(programPath, path, capacity) && configFileIsThere(path);
 }

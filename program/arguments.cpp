@@ -62,29 +62,37 @@ void write(unsigned short stream, const char* text) {
 }
 
 // One line of the search: its label and, where the place has one here, its path.
-void writePlace(ConfigPlace place, const char* label) {
-    char path[CONFIG_PATH_SIZE];
+void writePlace(const char* label, bool hasPath, const char* path) {
     char line[CONFIG_PATH_SIZE + 64];
-    if (configPlacePath(place, path, sizeof path))
-        std::snprintf(line, sizeof line, "  %-20s %s\n", label, path);
-    else
-        std::snprintf(line, sizeof line, "  %-20s (none here)\n", label);
+    std::snprintf(line, sizeof line, "  %-20s %s\n", label, hasPath ? path : "(none here)");
     write(STANDARD_OUTPUT, line);
 }
 
 void writeSearch() {
-    writePlace(ConfigPlace::UserOwn, "your own");
+    char own[CONFIG_PATH_SIZE] = "";
+    char beside[CONFIG_PATH_SIZE] = "";
+    char installed[CONFIG_PATH_SIZE] = "";
+    char program[PROGRAM_PATH_SIZE];
+    state.lastReturnCode = DosGetModName(0, sizeof program, program);
+    bool knowsProgram = state.lastReturnCode == NO_ERROR;
+    bool hasOwn = userConfigPath(own, sizeof own);
+    bool hasBeside = knowsProgram && besideProgramConfigPath(program, beside, sizeof beside);
+    bool hasInstalled = knowsProgram && installedConfigPath(program, installed, sizeof installed);
+
+    writePlace("your own", hasOwn, own);
     write(STANDARD_OUTPUT,
           "                       ($XDG_CONFIG_HOME/korvanel/korvanel.ini, or\n"
           "                       ~/.config/korvanel/korvanel.ini without XDG_CONFIG_HOME)\n");
-    writePlace(ConfigPlace::BesideProgram, "beside the program");
-    writePlace(ConfigPlace::Installed, "installed with it");
+    writePlace("beside the program", hasBeside, beside);
+    writePlace("installed with it", hasInstalled, installed);
+
     char inUse[CONFIG_PATH_SIZE];
+    bool found = findConfigFile(knowsProgram ? program : nullptr, inUse, sizeof inUse);
     char line[CONFIG_PATH_SIZE + 64];
-    if (findConfigFile(inUse, sizeof inUse))
+    if (found)
         std::snprintf(line, sizeof line, "In use now: %s\n", inUse);
     else
-        std::snprintf(line, sizeof line, "None is there now; the program starts with its defaults.\n");
+        std::snprintf(line, sizeof line, "None is there now; the program says so and starts with its defaults.\n");
     write(STANDARD_OUTPUT, line);
 }
 
