@@ -54,6 +54,9 @@ struct Settings {
     char openCommand[SETTING_TEXT_SIZE];
     char userCommands[USER_COMMAND_COUNT][SETTING_TEXT_SIZE];
     char configPath[80];
+    // 1 when configPath was named as the argument: then Help opens it rather
+    // than the user's own file.
+    int16_t configFromArgument;
     uint16_t listAttributes;
     uint16_t treeAttributes;
 };

@@ -16,6 +16,23 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+std::optional<std::string> environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+void restoreEnvironmentValue(const char* name, const std::optional<std::string>& value) {
+    if (value)
+        setenv(name, value->c_str(), 1);
+    else
+        unsetenv(name);
+}
+
+}  // namespace
+
 void clearProgramState() { std::memset(static_cast<void*>(&state), 0, sizeof state); }
 
 void KorvanelTest::SetUp() {
@@ -31,11 +48,19 @@ void KorvanelTest::SetUp() {
     makeDir("c");
     // The program lives in the test's folder, so its default configuration does too.
     setProgramPath(root_ + "/korvanel");
+    // So does the user's own configuration: HOME is a folder of the test's
+    // (not made until a test makes it) and XDG_CONFIG_HOME unset.
+    savedHome_ = environmentValue("HOME");
+    savedConfigHome_ = environmentValue("XDG_CONFIG_HOME");
+    setenv("HOME", (root_ + "/home").c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
     configureDrives("C=" + driveC(), driveC());
 }
 
 void KorvanelTest::TearDown() {
     tb::stopProgram();
+    restoreEnvironmentValue("HOME", savedHome_);
+    restoreEnvironmentValue("XDG_CONFIG_HOME", savedConfigHome_);
     if (root_.empty()) return;
     // Read-only folders would stop the removal; give everything back its write bit.
     std::error_code error;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,8 @@ protected:
 
 private:
     std::string root_;
+    // HOME and XDG_CONFIG_HOME as they were before the test (nullopt: unset).
+    std::optional<std::string> savedHome_, savedConfigHome_;
     std::vector<std::string> argumentStorage_;
     std::vector<char*> argv_;
 };
