@@ -70,13 +70,12 @@ void showSize() {
     // False when a directory could not be entered: no total is shown then.
     bool counted = true;
     if (panel.taggedCount != 0) {
-        panel.taggedCount = 0;
         auto count = [](DirEntry* entry, void* sum) {
             return countEntry(entry, static_cast<uint64_t*>(sum));
         };
         counted = visitTaggedEntries(panel, count, &total);
-        // taggedCount is already 0: the marks not yet visited go too.
-        if (!counted) clearTagMarks(panel);
+        // The tags go, those not yet visited too when the count stopped early.
+        clearTags(panel);
     } else if (const DirEntry* entry = entryUnderCursor(panel)) {
         // The parent entry is not counted, and nothing is shown for it.
         if (entry->text[ENTRY_KIND] != FILE_MARKER && entry->text[ENTRY_NAME] == '.') {

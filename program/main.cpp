@@ -1,4 +1,4 @@
-#include "core/startup.h"
+#include "program/startup.h"
 #include "platform/terminal/terminal_backend.h"
 
 int main(int argc, char** argv) {

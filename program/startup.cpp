@@ -1,5 +1,5 @@
-// Start-up, the main loop and the refresh of both panels.
-#include "core/startup.h"
+// Start-up and the main loop.
+#include "program/startup.h"
 
 #include <cstdio>
 #include <cstring>
@@ -115,12 +115,7 @@ void resolveConfigPath(int argc, char** argv) {
         writeStandardOutput("\nprogram started incorrectly - too many arguments\n");
         endProgram(0);
     }
-    readConfiguration();
-}
-
-void refreshPanels() {
-    queryCurrentPath();
-    rereadBothPanels(state.activeSide);
+    if (!readConfiguration()) reportUnreadableConfiguration();
 }
 
 void runMainLoop() {

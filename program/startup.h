@@ -1,4 +1,4 @@
-// Start-up, the main loop and the refresh of both panels.
+// Start-up and the main loop: the top of the program, above every other folder.
 #pragma once
 
 // The program: banner, defaults, mouse, configuration, screen, panels, then the
@@ -7,9 +7,6 @@
 
 // Sets configPath from the command line and reads the configuration file.
 void resolveConfigPath(int argc, char** argv);
-
-// Re-reads both panels from the current drive and directory; the active panel stays active.
-void refreshPanels();
 
 // Polls mouse and keyboard and sleeps 10 ms, for ever.
 [[noreturn]] void runMainLoop();

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "core/startup.h"
+#include "panels/cursor.h"
 #include "panels/display.h"
 #include "panels/entry.h"
 #include "platform/host/hostfs.h"

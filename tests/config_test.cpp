@@ -9,8 +9,10 @@
 #include <sstream>
 #include <string>
 
+#include "commands/commands.h"
 #include "core/config.h"
 #include "core/state.h"
+#include "dialogs/report.h"
 #include "tests/scoped_variable.h"
 #include "tests/support/fixture.h"
 
@@ -37,6 +39,12 @@ std::string describe(const Settings& s, const ColourScheme& c) {
 std::string describeState() { return describe(state.settings, state.colours); }
 
 void setText(char* slot, const std::string& text) { std::strcpy(slot, text.c_str()); }
+
+// What start-up and Options do with a file that cannot be read.
+void readAndReport() {
+    EXPECT_FALSE(readConfiguration());
+    reportUnreadableConfiguration();
+}
 
 class ConfigTest : public KorvanelTest {
 protected:
@@ -151,7 +159,7 @@ TEST_F(ConfigTest, ReadingChangesOnlyWhatTheFileNames) {
     state.colours.menuColour = 0x12;
     useConfig("af01: new\n");
 
-    readConfiguration();
+    EXPECT_TRUE(readConfiguration());
 
     EXPECT_STREQ(state.settings.userCommands[0], "new");
     EXPECT_STREQ(state.settings.userCommands[2], "kept");
@@ -202,7 +210,7 @@ TEST_F(ConfigTest, AMissingFileShowsOneErrorBoxAndKeepsTheDefaults) {
     std::string missing = root() + "/missing.ini";
     std::strcpy(state.settings.configPath, missing.c_str());
     std::string before = describeState();
-    tb::startProgram([] { readConfiguration(); });
+    tb::startProgram(readAndReport);
     std::string box = row(11);  // the box waits for a key here
     std::string boxColours = tb::cellsAttributes(11, 20, 40);
     tb::pushKey('\r', 0x1C);
@@ -221,7 +229,7 @@ TEST_F(ConfigTest, AFolderInPlaceOfTheFileIsReportedAsUnreadable) {
     std::string folder = root() + "/folder.ini";
     std::strcpy(state.settings.configPath, folder.c_str());
     std::string before = describeState();
-    tb::startProgram([] { readConfiguration(); });
+    tb::startProgram(readAndReport);
     ASSERT_TRUE(tb::programRunning()) << "the message waits for a key";
     std::string box = row(11);
     tb::pushKey('\r', 0x1C);
@@ -271,7 +279,7 @@ TEST_F(ConfigTest, TheErrorTextOfALongPathIsCutToTheBuffer) {
     std::string missing = root() + "/" + std::string(79 - root().size() - 1, 'm');
     ASSERT_EQ(missing.size(), 79u);
     std::strcpy(state.settings.configPath, missing.c_str());
-    tb::startProgram([] { readConfiguration(); });
+    tb::startProgram(readAndReport);
     std::string box = row(11);
     tb::pushKey('\r', 0x1C);
     tb::resume();

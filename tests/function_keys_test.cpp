@@ -7,6 +7,7 @@
 #include "input/function_keys.h"
 #include "input/menu_table.h"
 #include "panels/cursor.h"
+#include "panels/tags.h"
 #include "panels/display.h"
 #include "tests/menu_recorder.h"
 #include "tests/scoped_variable.h"

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/commands.h"
 #include "tests/keyboard_support.h"
 
 namespace {

@@ -7,9 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/startup.h"
-#include "input/keyboard.h"
 #include "panels/display.h"
+#include "input/keyboard.h"
 #include "panels/entry.h"
 #include "platform/common/screen.h"
 #include "tests/panels_records.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "panels/cursor.h"
+#include "panels/tags.h"
 #include "panels/display.h"
 #include "panels/entry.h"
 #include "tests/panels_records.h"

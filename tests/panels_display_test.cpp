@@ -5,9 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "core/startup.h"
-#include "panels/cursor.h"
 #include "panels/display.h"
+#include "panels/cursor.h"
 #include "panels/footer.h"
 #include "platform/common/devices.h"
 #include "tests/panels_records.h"

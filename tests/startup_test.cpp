@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/startup.h"
+#include "program/startup.h"
 #include "platform/backend.h"
 #include "tests/dialogs_support.h"
 #include "tests/panels_records.h"
