@@ -138,15 +138,10 @@ void transferEntries(const TransferKind& kind) {
     showWaitBox(state.waitLine1, state.waitLine2);
 
     if (from.taggedCount != 0) {
-        struct Job {
-            const TransferKind& kind;
-            const Panel& to;
-        } job{kind, to};
-        visitTaggedEntries(from, [](DirEntry* entry, void* context) {
-            const Job& job = *static_cast<const Job*>(context);
-            transferEntry(job.kind, entry, job.to);
+        visitTaggedEntries(from, [&kind, &to](DirEntry* entry) {
+            transferEntry(kind, entry, to);
             return true;
-        }, &job);
+        });
     } else if (DirEntry* entry = entryUnderCursor(from)) {
         transferEntry(kind, entry, to);
     }

@@ -80,6 +80,32 @@ struct TreeWalkActions {
 // rest of that directory stays as it is).
 void walkTree(const TreeWalkActions& actions);
 
+// The same walk with two callables: onFile(const FILEFINDBUF&) and
+// afterDirectory(const char* name).
+template <typename OnFile, typename AfterDirectory>
+void walkTree(OnFile&& onFile, AfterDirectory&& afterDirectory) {
+    struct Callables {
+        OnFile& onFile;
+        AfterDirectory& afterDirectory;
+    } callables{onFile, afterDirectory};
+    // const, so that this call takes the walk above and not this template again.
+    const TreeWalkActions actions{
+        [](const FILEFINDBUF& found, void* context) {
+            static_cast<Callables*>(context)->onFile(found);
+        },
+        [](const char* name, void* context) {
+            static_cast<Callables*>(context)->afterDirectory(name);
+        },
+        &callables};
+    walkTree(actions);
+}
+
+// A walk that only looks at files: afterDirectory does nothing.
+template <typename OnFile>
+void walkTree(OnFile&& onFile) {
+    walkTree(onFile, [](const char*) {});
+}
+
 // What makes Copy or Move: the texts of its box and its errors, and the one
 // platform call that transfers an entry.
 struct TransferKind {

@@ -88,14 +88,3 @@ void untagParentEntries() {
     if (untagParentAtTop(state.panels[LEFT_PANEL])) return;
     untagParentAtTop(state.panels[RIGHT_PANEL]);
 }
-
-bool visitTaggedEntries(Panel& panel, bool (*visit)(DirEntry* entry, void* context), void* context) {
-    for (unsigned i = 0; i < panel.entryCount; ++i) {
-        DirEntry* entry = &panel.entries[i];
-        if (!entryIsTagged(entry)) continue;
-        bool goOn = visit(entry, context);
-        clearTagMark(entry);
-        if (!goOn) return false;
-    }
-    return true;
-}

@@ -26,8 +26,20 @@ void clearTags(Panel& panel);
 // Removes the tag of a tagged parent entry, of the left panel or else of the right one.
 void untagParentEntries();
 
-// Hands each tagged entry of panel, in list order, to visit and then clears its
-// mark; stops after the first entry for which visit returns false, leaving the
-// marks not yet visited. Returns false when it stopped early. taggedCount is
-// left alone.
-bool visitTaggedEntries(Panel& panel, bool (*visit)(DirEntry* entry, void* context), void* context);
+bool entryIsTagged(const DirEntry* entry);
+
+// Hands each tagged entry of panel, in list order, to visit (bool visit(DirEntry*))
+// and then clears its mark; stops after the first entry for which visit returns
+// false, leaving the marks not yet visited. Returns false when it stopped early.
+// taggedCount is left alone.
+template <typename Visit>
+bool visitTaggedEntries(Panel& panel, Visit&& visit) {
+    for (unsigned i = 0; i < panel.entryCount; ++i) {
+        DirEntry* entry = &panel.entries[i];
+        if (!entryIsTagged(entry)) continue;
+        bool goOn = visit(entry);
+        clearTagMark(entry);
+        if (!goOn) return false;
+    }
+    return true;
+}
