@@ -213,7 +213,7 @@ TEST_F(ConfigTest, AMissingFileShowsOneErrorBoxAndKeepsTheDefaults) {
     tb::startProgram(readAndReport);
     std::string box = row(11);  // the box waits for a key here
     std::string boxColours = tb::cellsAttributes(11, 20, 40);
-    tb::pushKey('\r', 0x1C);
+    tb::pushKey('\r', SCAN_ENTER);
     tb::resume();
 
     EXPECT_FALSE(tb::programRunning());                          // no second box
@@ -232,7 +232,7 @@ TEST_F(ConfigTest, AFolderInPlaceOfTheFileIsReportedAsUnreadable) {
     tb::startProgram(readAndReport);
     ASSERT_TRUE(tb::programRunning()) << "the message waits for a key";
     std::string box = row(11);
-    tb::pushKey('\r', 0x1C);
+    tb::pushKey('\r', SCAN_ENTER);
     tb::resume();
 
     EXPECT_FALSE(tb::programRunning());
@@ -245,7 +245,7 @@ TEST_F(ConfigTest, AtStartUpAMissingFileShowsItsBoxAndTheProgramGoesOnWithTheDef
     std::string missing = root() + "/none.ini";
     runKorvanel({missing});
     std::string box = row(11);
-    tb::pushKey('\r', 0x1C);
+    tb::pushKey('\r', SCAN_ENTER);
     tb::resume();
 
     EXPECT_NE(box.find("error with " + missing.substr(0, 29)), std::string::npos) << box;
@@ -281,7 +281,7 @@ TEST_F(ConfigTest, TheErrorTextOfALongPathIsCutToTheBuffer) {
     std::strcpy(state.settings.configPath, missing.c_str());
     tb::startProgram(readAndReport);
     std::string box = row(11);
-    tb::pushKey('\r', 0x1C);
+    tb::pushKey('\r', SCAN_ENTER);
     tb::resume();
 
     std::string text = ("error with " + missing).substr(0, 40);

@@ -75,7 +75,7 @@ TEST_F(MessageBoxTest, KeysAndPressesOrDragsOfEitherButtonDismissIt) {
         {"Enter", [] { tb::pushText("\r"); }, true},
         {"Esc", [] { tb::pushText("\x1b"); }, true},
         {"F1", [] { tb::pushFunctionKey(1); }, true},
-        {"a grey arrow", [] { tb::pushExtendedKey(0x48); }, true},
+        {"a grey arrow", [] { tb::pushExtendedKey(SCAN_UP); }, true},
         {"motion with button 1 down", [] { tb::pushMouse(2, 5, 5); }, true},
         {"button 1 pressed", [] { tb::pushMouse(4, 5, 5); }, true},
         {"motion with button 2 down", [] { tb::pushMouse(8, 5, 5); }, true},

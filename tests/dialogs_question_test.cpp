@@ -50,7 +50,7 @@ TEST_F(QuestionBoxTest, AKeyAnswersWithLowerCaseLettersRaised) {
         {"the character after z", [] { tb::pushKey('{'); }, '{'},
         {"Enter", [] { tb::pushText("\r"); }, '\r'},
         {"a function key", [] { tb::pushFunctionKey(3); }, 0},
-        {"a grey arrow", [] { tb::pushExtendedKey(0x50); }, static_cast<signed char>(0xE0)},
+        {"a grey arrow", [] { tb::pushExtendedKey(SCAN_DOWN); }, static_cast<signed char>(0xE0)},
         {"a byte of 0x80 or more", [] { tb::pushKey(0x82); }, static_cast<signed char>(0x82)},
     };
     for (const Case& c : cases) {
@@ -62,7 +62,7 @@ TEST_F(QuestionBoxTest, AKeyAnswersWithLowerCaseLettersRaised) {
         EXPECT_EQ(tb::pendingKeys(), 0u);
     }
     // Widened, the extended key's byte is negative: callers must not take it for a letter.
-    tb::pushExtendedKey(0x48);
+    tb::pushExtendedKey(SCAN_UP);
     char first[] = "which?";
     char second[] = "";
     EXPECT_LT(int(askQuestion(first, second)), 0);

@@ -16,8 +16,9 @@
 
 namespace {
 
-const UCHAR F_KEY_SCANS[12] = {0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40,
-                               0x41, 0x42, 0x43, 0x44, 0x85, 0x86};
+const UCHAR F_KEY_SCANS[12] = {
+    SCAN_F1, SCAN_F2, SCAN_F3, SCAN_F4,  SCAN_F5,  SCAN_F6,
+    SCAN_F7, SCAN_F8, SCAN_F9, SCAN_F10, SCAN_F11, SCAN_F12};
 
 void pressKey(UCHAR scan) {
     state.keyInfo.chChar = 0;
@@ -123,7 +124,9 @@ TEST_F(FunctionKeyTable, EachKeyRunsItsMenuCommandWhileThePanelHasEntries) {
 TEST_F(FunctionKeyTable, OtherScanCodesRunNothing) {
     state.panels[LEFT_PANEL].entryCount = 3;
     // F1 - 1, F10 + 1, Shift+F1, Ctrl+F1, Alt+F1, F11 - 1, F12 + 1, Enter.
-    for (UCHAR scan : {0x3A, 0x45, 0x54, 0x5E, 0x68, 0x84, 0x87, 0x1C}) pressKey(scan);
+    const UCHAR others[] = {SCAN_F1 - 1, SCAN_F10 + 1, 0x54,         0x5E,
+                            SCAN_ALT_F1, SCAN_F11 - 1, SCAN_F12 + 1, SCAN_ENTER};
+    for (UCHAR scan : others) pressKey(scan);
     EXPECT_TRUE(MenuRecorder::ran().empty());
 }
 
@@ -160,7 +163,7 @@ TEST_F(FunctionKeyTest, UpdateReadsOnlyTheActivePanelAgain) {
     makeFile("c/left/new.txt");
     makeFile("c/right/other.txt");
 
-    pressKey(0x3C);
+    pressKey(SCAN_F2);
 
     EXPECT_EQ(state.activeSide, LEFT_PANEL);
     EXPECT_EQ(state.panels[LEFT_PANEL].entryCount, 4);  // .., a.txt, b.txt, new.txt
@@ -200,11 +203,11 @@ TEST_F(FunctionKeyTest, HelpOptionsAndTypeRunTheirRealCommands) {
     makeFile("k.ini", "af03: wc %s\n");
     std::strcpy(state.settings.configPath, (root() + "/k.ini").c_str());
 
-    pressKey(0x44);  // F10: Options reads the file again after its second
+    pressKey(SCAN_F10);  // F10: Options reads the file again after its second
     EXPECT_STREQ(state.settings.userCommands[2], "wc %s");
     EXPECT_EQ(tb::sleeps(), std::vector<ULONG>{1000});
 
-    pressKey(0x3B);  // F1: Help opens the file in the editor
+    pressKey(SCAN_F1);  // F1: Help opens the file in the editor
     ASSERT_EQ(tb::sessions().size(), 1u);
     EXPECT_EQ(tb::sessions()[0].pgmName, "e.exe");
     EXPECT_EQ(tb::sessions()[0].pgmInputs, root() + "/k.ini");
@@ -212,7 +215,7 @@ TEST_F(FunctionKeyTest, HelpOptionsAndTypeRunTheirRealCommands) {
     drawCursorNormal();
     state.cursorRow = 4;  // a.txt
     drawCursorHighlighted(4, 1);
-    pressKey(0x85);  // F11: Type puts the name after the prompt
+    pressKey(SCAN_F11);  // F11: Type puts the name after the prompt
     EXPECT_EQ(row(24).substr(0, 15), "[C:\\LEFT]a.txt ");
 }
 
@@ -259,8 +262,9 @@ TEST_F(UserCommandKeyTest, EachAltKeyUsesItsTemplateAndAnEmptyOneStartsAnEmptyCo
     makeFile("c/left/a.txt");
     makeDir("c/right");
     showPanels("left", "right");
-    const UCHAR altScans[12] = {0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D,
-                                0x6E, 0x6F, 0x70, 0x71, 0x8B, 0x8C};
+    const UCHAR altScans[12] = {SCAN_ALT_F1, SCAN_ALT_F2, SCAN_ALT_F3, SCAN_ALT_F4,
+                                SCAN_ALT_F5, SCAN_ALT_F6, SCAN_ALT_F7, SCAN_ALT_F8,
+                                SCAN_ALT_F9, SCAN_ALT_F10, SCAN_ALT_F11, SCAN_ALT_F12};
     for (unsigned i = 0; i < 12; ++i)
         if (i != 4) std::snprintf(state.settings.userCommands[i], 75, "t%u %%s", i + 1);
 

@@ -15,7 +15,7 @@ const Key ESC{0x1B, 0x01};
 const Key LEFT{GREY, SCAN_LEFT};
 const Key RIGHT{GREY, SCAN_RIGHT};
 const Key DEL{GREY, SCAN_DELETE};
-const Key BACKSPACE{0x08, 0x0E};
+const Key BACKSPACE{0x08, SCAN_BACKSPACE};
 const Key ENTER{'\r', 0x1C};
 const Key HISTORY_BACK{0x00, SCAN_UP};
 const Key HISTORY_FORWARD{0x00, SCAN_DOWN};

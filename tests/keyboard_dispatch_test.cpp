@@ -48,21 +48,21 @@ TEST_F(KeyboardDispatchTest, TabSwitchesPanelsKeepingTheTypedTextAndABarRowWithA
     makeFile("c/sub/x.txt");
     showPanels();
     // The right panel goes into SUB, which holds the parent entry and x.txt.
-    EXPECT_EQ(press('\t', 0x0F), 1);
+    EXPECT_EQ(press('\t', SCAN_TAB), 1);
     EXPECT_EQ(state.activeSide, RIGHT_PANEL);
     EXPECT_EQ(state.cursorColumn, 41);
     barOnto("SUB");
-    press('\r', 0x1C);
+    press('\r', SCAN_ENTER);
     ASSERT_STREQ(state.panels[RIGHT_PANEL].path, "C:\\SUB");
 
-    press('\t', 0x0F);
+    press('\t', SCAN_TAB);
     EXPECT_EQ(state.activeSide, LEFT_PANEL);
     EXPECT_EQ(state.cursorColumn, 1);
     EXPECT_EQ(state.cursorRow, 3);
     for (int i = 0; i < 4; ++i) press(GREY, SCAN_DOWN);
     type("abc");
 
-    EXPECT_EQ(press('\t', 0x0F), 1);
+    EXPECT_EQ(press('\t', SCAN_TAB), 1);
     EXPECT_EQ(state.activeSide, RIGHT_PANEL);
     EXPECT_EQ(state.cursorColumn, 41);
     EXPECT_EQ(state.cursorRow, 4) << "row 7 holds nothing in SUB: the bar goes to its last entry";
@@ -74,7 +74,7 @@ TEST_F(KeyboardDispatchTest, TabSwitchesPanelsKeepingTheTypedTextAndABarRowWithA
     // Back on the left the bar keeps row 4, which holds an entry there; the
     // panel is not listed again.
     makeFile("c/later.txt");
-    press('\t', 0x0F);
+    press('\t', SCAN_TAB);
     EXPECT_EQ(state.panels[LEFT_PANEL].entryCount, 6);
     EXPECT_EQ(state.cursorRow, 4);
     EXPECT_EQ(row(24), "[C:\\]abc" + std::string(72, ' '));
@@ -132,7 +132,7 @@ TEST_F(KeyboardDispatchTest, KeypadPlusTagsFilesAndOnRequestDirectoriesMinusUnta
         press(GREY, SCAN_DOWN);
         press(GREY, SCAN_INSERT);  // tags DIRA, bar onto DIRB
 
-        EXPECT_EQ(press(0x00, SCAN_PLUS), 0);
+        EXPECT_EQ(press(0x00, SCAN_KEYPAD_PLUS), 0);
         int16_t count = 0;
         for (unsigned i = 0; i < 5; ++i) {
             EXPECT_EQ(entryIsTagged(&panel.entries[i]), c.tagged[i]) << i;
@@ -144,7 +144,7 @@ TEST_F(KeyboardDispatchTest, KeypadPlusTagsFilesAndOnRequestDirectoriesMinusUnta
         }
         EXPECT_EQ(panel.taggedCount, count);
 
-        EXPECT_EQ(press('-', SCAN_MINUS), 0);
+        EXPECT_EQ(press('-', SCAN_KEYPAD_MINUS), 0);
         EXPECT_EQ(panel.taggedCount, 0);
         for (unsigned i = 0; i < 5; ++i) {
             EXPECT_FALSE(entryIsTagged(&panel.entries[i])) << i;
@@ -163,17 +163,17 @@ TEST_F(KeyboardDispatchTest, TagAllKeysCountAndUntagTheRecordOfAnEmptyPanel) {
     ASSERT_EQ(panel.taggedCount, 1);
     ASSERT_EQ(tb::characterAt(3, 38), UCHAR(0x1B));
 
-    EXPECT_EQ(press(0x00, SCAN_PLUS), 0);  // tags no entry, but the mark still counts
+    EXPECT_EQ(press(0x00, SCAN_KEYPAD_PLUS), 0);  // tags no entry, but the mark still counts
     EXPECT_EQ(panel.taggedCount, 1);
     EXPECT_EQ(tb::characterAt(3, 38), UCHAR(0x1B));
 
-    EXPECT_EQ(press(0x00, SCAN_MINUS), 0);
+    EXPECT_EQ(press(0x00, SCAN_KEYPAD_MINUS), 0);
     EXPECT_EQ(panel.taggedCount, 0);
     EXPECT_FALSE(entryIsTagged(&panel.entries[0]));
     EXPECT_EQ(tb::characterAt(3, 38), UCHAR(' ')) << "no tag mark stays on the screen";
     EXPECT_EQ(attributes(3), listAttributes(state.colours.cursorColour, state.colours.panelColour));
 
-    press(0x00, SCAN_PLUS);  // the record itself is no file to tag
+    press(0x00, SCAN_KEYPAD_PLUS);  // the record itself is no file to tag
     EXPECT_EQ(panel.taggedCount, 0);
     EXPECT_EQ(tb::characterAt(3, 38), UCHAR(' '));
     // Insert on it now tags it again rather than counting below zero.
@@ -185,15 +185,16 @@ TEST_F(KeyboardDispatchTest, FunctionKeysRunTheMenuCommandsAndAltFunctionKeysThe
     makeFile("c/readme.txt");
     showPanels();
     // F11 is Type: the name under the bar goes into the command line.
-    EXPECT_EQ(press(0x00, 0x85), 0);
+    EXPECT_EQ(press(0x00, SCAN_F11), 0);
     EXPECT_EQ(textArea(), areaWith("readme.txt"));
     // F2 is Update: a file made since the listing shows.
     makeFile("c/later.txt");
-    EXPECT_EQ(press(0x00, 0x3C), 0);
+    EXPECT_EQ(press(0x00, SCAN_F2), 0);
     EXPECT_GE(indexOf(LEFT_PANEL, "later.txt"), 0);
 
-    const UCHAR altScans[12] = {0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D,
-                                0x6E, 0x6F, 0x70, 0x71, 0x8B, 0x8C};
+    const UCHAR altScans[12] = {SCAN_ALT_F1, SCAN_ALT_F2, SCAN_ALT_F3, SCAN_ALT_F4,
+                                SCAN_ALT_F5, SCAN_ALT_F6, SCAN_ALT_F7, SCAN_ALT_F8,
+                                SCAN_ALT_F9, SCAN_ALT_F10, SCAN_ALT_F11, SCAN_ALT_F12};
     for (unsigned i = 0; i < 12; ++i)
         std::snprintf(state.settings.userCommands[i], sizeof state.settings.userCommands[i],
                       "run%u %%s", i + 1);
@@ -225,7 +226,7 @@ TEST_F(KeyboardDispatchTest, KeysWithoutAnActionHereChangeNothing) {
         {"keypad Home", 0x00, SCAN_HOME},
         {"keypad Page Down", 0x00, SCAN_PAGE_DOWN},
         {"Alt+A", 0x00, 0x1E},
-        {"Shift+Tab", 0x00, 0x0F},
+        {"Shift+Tab", 0x00, SCAN_TAB},
     };
     std::vector<std::string> before = screenRows();
     for (const Case& c : cases) {
@@ -247,7 +248,7 @@ TEST_F(KeyboardDispatchTest, NoPendingKeyReturnsZeroAndAHandledKeyClearsItsStatu
     EXPECT_EQ(press('x'), 1);
     EXPECT_EQ(state.keyInfo.fbStatus, 0);
     EXPECT_EQ(pollKeyboard(), 0) << "the key was consumed";
-    EXPECT_EQ(press(0x00, SCAN_PLUS), 0);
+    EXPECT_EQ(press(0x00, SCAN_KEYPAD_PLUS), 0);
     EXPECT_EQ(state.keyInfo.fbStatus, 0);
     EXPECT_EQ(tb::pendingKeys(), 0u);
 }
@@ -258,7 +259,7 @@ TEST_F(KeyboardDispatchTest, TheTextCursorIsReadOnlyForKeysAfterTheBarKeys) {
     press(GREY, SCAN_DOWN);
     press(GREY, SCAN_UP);
     EXPECT_EQ(tb::callCount("VioGetCurPos"), reads);
-    press('\t', 0x0F);
+    press('\t', SCAN_TAB);
     press('x');
     EXPECT_EQ(tb::callCount("VioGetCurPos"), reads + 2);
 }

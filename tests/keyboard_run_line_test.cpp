@@ -13,7 +13,7 @@ using namespace keytest;
 
 class RunLineTest : public KeyboardTest {
 protected:
-    static uint16_t enter() { return press('\r', 0x1C); }
+    static uint16_t enter() { return press('\r', SCAN_ENTER); }
     static uint16_t run(const std::string& line) {
         type(line);
         return enter();
@@ -188,7 +188,7 @@ TEST_F(RunLineTest, AFailedCdIsShownAndTheScreenIsRedrawnAsBefore) {
         tb::install();
         showPanels();
         type(c.typed);
-        pressOnProgramThread('\r', 0x1C);
+        pressOnProgramThread('\r', SCAN_ENTER);
         ASSERT_TRUE(tb::programRunning());
         char message[64];
         std::snprintf(message, sizeof message, "invalid subdirectory = SYS%.4hu", c.error);
@@ -224,7 +224,7 @@ TEST_F(RunLineTest, AnUnknownDriveIsShownAndTheDriveStays) {
     makeFile("c/onc.txt");
     showPanels();
     type("q:");
-    pressOnProgramThread('\r', 0x1C);
+    pressOnProgramThread('\r', SCAN_ENTER);
     ASSERT_TRUE(tb::programRunning());
     EXPECT_NE(messageRow().find("invalid drive = SYS0015"), std::string::npos) << messageRow();
     tb::pushKey('x');

@@ -17,9 +17,7 @@
 namespace keytest {
 
 // The keypad plus and minus, as the tests call them.
-constexpr UCHAR SCAN_PLUS = SCAN_KEYPAD_PLUS;
-constexpr UCHAR SCAN_MINUS = SCAN_KEYPAD_MINUS;
-constexpr UCHAR GREY = 0xE0;
+constexpr UCHAR GREY = SCAN_ENHANCED;
 
 class KeyboardTest : public KorvanelTest {
 protected:

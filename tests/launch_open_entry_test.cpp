@@ -18,7 +18,7 @@ using namespace keytest;
 
 class OpenEntryTest : public KeyboardTest {
 protected:
-    static uint16_t enter() { return press('\r', 0x1C); }
+    static uint16_t enter() { return press('\r', SCAN_ENTER); }
 
     // An executable viewer inside the test's folder, set as the open command.
     void useViewer() {
@@ -33,7 +33,7 @@ protected:
 
     // Presses Enter on the program's thread, so that a message box can wait.
     static void enterOnProgramThread() {
-        tb::pushKey('\r', 0x1C);
+        tb::pushKey('\r', SCAN_ENTER);
         tb::startProgram([] { pollKeyboard(); });
     }
     static bool messageShows(const std::string& text) {
@@ -42,10 +42,10 @@ protected:
     // The right panel opens SUB; then the keyboard makes the left one active,
     // while the pointer may still rest on the right one.
     static void openSubOnTheRightThenActivateTheLeft() {
-        press('\t', 0x0F);
+        press('\t', SCAN_TAB);
         barOnto("SUB");
         enter();
-        press('\t', 0x0F);
+        press('\t', SCAN_TAB);
         ASSERT_EQ(state.activeSide, LEFT_PANEL);
     }
 
@@ -82,7 +82,7 @@ TEST_F(OpenEntryTest, ADirectoryBecomesThePanelsDirectoryAndTheParentLeadsBack) 
 TEST_F(OpenEntryTest, TheRightPanelOpensItsDirectoryAndTheLeftStays) {
     makeFile("c/sub/inner.txt");
     showPanels();
-    press('\t', 0x0F);
+    press('\t', SCAN_TAB);
     enter();
     EXPECT_STREQ(state.panels[RIGHT_PANEL].path, "C:\\SUB");
     EXPECT_STREQ(state.panels[LEFT_PANEL].path, "C:\\");
@@ -193,7 +193,7 @@ TEST_F(OpenEntryTest, AHostNameFullOfShellCharactersReachesTheProgramAsOneName) 
     EXPECT_EQ(tb::sessions()[0].pgmName, viewer());
     EXPECT_EQ(tb::sessions()[0].command.argv, (std::vector<std::string>{viewer(), "a;rm -rf x"}));
 
-    press(0x1B, 0x01);
+    press(0x1B, SCAN_ESC);
     while (state.cursorRow > FIRST_LIST_ROW) press(GREY, SCAN_UP);
     barOnto(nameOnRow(LEFT_PANEL, FIRST_LIST_ROW + unsigned(programIndex)));
     enter();
@@ -283,7 +283,7 @@ TEST_F(OpenEntryTest, AClickOnThePanelThatIsNotActiveOpensInThatPanelsDirectory)
         << "the bar left the left panel";
     EXPECT_EQ(row(24).substr(0, 8), "[C:\\SUB]");
 
-    press('\t', 0x0F);
+    press('\t', SCAN_TAB);
     ASSERT_EQ(state.activeSide, LEFT_PANEL);
     uint16_t deepRow = uint16_t(FIRST_LIST_ROW + indexOf(RIGHT_PANEL, "DEEP"));
     openEntry(deepRow, 41);

@@ -103,7 +103,7 @@ TEST_F(MouseTest, EveryFailureOfTheSetUpEndsTheProgram) {
         tb::install();
         state.messageBuffer[0] = '\0';
         tb::injectFault(c.operation, 1, c.error);
-        tb::pushKey('\r', 0x1C);  // dismisses the box
+        tb::pushKey('\r', SCAN_ENTER);  // dismisses the box
         EXPECT_EQ(exitCodeOf([] { initMouse(); }), 1);
         EXPECT_STREQ(state.messageBuffer, c.message);
     }
@@ -111,7 +111,7 @@ TEST_F(MouseTest, EveryFailureOfTheSetUpEndsTheProgram) {
 
 TEST_F(MouseTest, NoMouseAtAllShowsItsErrorAndEndsWithCodeOne) {
     tb::setMouseAvailable(false);
-    tb::pushKey('\r', 0x1C);
+    tb::pushKey('\r', SCAN_ENTER);
     EXPECT_EQ(exitCodeOf([] { initMouse(); }), 1);
     EXPECT_STREQ(state.messageBuffer, "error opening mouse = SYS0385");
     EXPECT_EQ(tb::exitCode(), std::optional<USHORT>(1));
@@ -122,7 +122,7 @@ TEST_F(MouseTest, StartingWithoutAMouseEndsAfterTheBannerWithItsError) {
     runKorvanel();
     std::string box = row(11);
     std::string colours = tb::cellsAttributes(11, 20, 40);
-    tb::pushKey('\r', 0x1C);
+    tb::pushKey('\r', SCAN_ENTER);
     tb::resume();
 
     EXPECT_NE(box.find("error opening mouse = SYS0385"), std::string::npos) << box;
@@ -135,7 +135,7 @@ TEST_F(MouseTest, StartingWithoutAMouseEndsAfterTheBannerWithItsError) {
 TEST_F(MouseTest, AFailingReadOfTheQueueEndsTheProgram) {
     initMouse();
     tb::injectFault("MouReadEventQue", 1, 31);
-    tb::pushKey('\r', 0x1C);
+    tb::pushKey('\r', SCAN_ENTER);
     EXPECT_EQ(exitCodeOf([] { pollMouse(); }), 1);
     EXPECT_STREQ(state.messageBuffer, "error getting mouse events = SYS0031");
 }

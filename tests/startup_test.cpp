@@ -154,8 +154,8 @@ TEST_F(StartupTest, EachPassOfTheLoopHandlesAllMouseEventsThenAllKeysThenSleeps)
 
     // The pointer rests on rows 5, 6 and 7 in turn; then grey Down twice.
     for (USHORT row : {5, 6, 7}) tb::pushMouse(MOUSE_MOTION, row, 10);
-    tb::pushExtendedKey(0x50);
-    tb::pushExtendedKey(0x50);
+    tb::pushExtendedKey(SCAN_DOWN);
+    tb::pushExtendedKey(SCAN_DOWN);
     tb::resume();
 
     ASSERT_TRUE(tb::programRunning());
