@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/state.h"
+#include "panels/entry.h"
 
 // Insert and mouse button 2: tags or untags the record on list row row of the
 // panel of column and draws it. The parent entry is never tagged.
@@ -25,8 +26,6 @@ void clearTagMarks(Panel& panel);
 void clearTags(Panel& panel);
 // Removes the tag of a tagged parent entry, of the left panel or else of the right one.
 void untagParentEntries();
-
-bool entryIsTagged(const DirEntry* entry);
 
 // Hands each tagged entry of panel, in list order, to visit (bool visit(DirEntry*))
 // and then clears its mark; stops after the first entry for which visit returns
