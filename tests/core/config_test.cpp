@@ -1,4 +1,4 @@
-// Reading, re-reading and editing the configuration file.
+// Reading the configuration file, by itself and at start-up.
 #include <unistd.h>
 
 #include <climits>
@@ -9,11 +9,10 @@
 #include <sstream>
 #include <string>
 
-#include "commands/commands.h"
 #include "core/config.h"
 #include "core/state.h"
 #include "dialogs/report.h"
-#include "tests/support/scoped_variable.h"
+#include "tests/support/config_fixture.h"
 #include "tests/support/fixture.h"
 
 namespace {
@@ -46,16 +45,7 @@ void readAndReport() {
     reportUnreadableConfiguration();
 }
 
-class ConfigTest : public KorvanelTest {
-protected:
-    std::string configFile() const { return root() + "/korvanel.ini"; }
-
-    void useConfig(const std::string& content) {
-        makeFile("korvanel.ini", content);
-        ASSERT_LT(configFile().size(), sizeof state.settings.configPath);
-        std::strcpy(state.settings.configPath, configFile().c_str());
-    }
-};
+class ConfigTest : public ConfigFileTest {};
 
 struct ReadCase {
     const char* name;
@@ -168,20 +158,6 @@ TEST_F(ConfigTest, ReadingChangesOnlyWhatTheFileNames) {
     EXPECT_EQ(state.colours.menuColour, 0x12);
 }
 
-TEST_F(ConfigTest, AReloadKeepsTheValueOfALineThatWasRemoved) {
-    useConfig("del0: off\naf03: wc %s\nclr5: 24\n");
-    readConfiguration();
-    useConfig("af04: file %s\n");
-    tb::pushKey(0, 0);  // unused unless something waits
-
-    reloadConfiguration();
-
-    EXPECT_EQ(state.settings.confirmErase, 0);
-    EXPECT_STREQ(state.settings.userCommands[2], "wc %s");
-    EXPECT_STREQ(state.settings.userCommands[3], "file %s");
-    EXPECT_EQ(state.colours.menuColour, 0x24);
-}
-
 TEST_F(ConfigTest, ARelativePathMeansTheFolderTheProgramStartedIn) {
     // The panels' current directory is elsewhere and holds a file of the same name.
     makeFile("start/k.ini", "af01: from the start folder\n");
@@ -287,47 +263,6 @@ TEST_F(ConfigTest, TheErrorTextOfALongPathIsCutToTheBuffer) {
     std::string text = ("error with " + missing).substr(0, 40);
     EXPECT_NE(box.find("\u2551" + text + "\u2551"), std::string::npos) << box;
     EXPECT_STREQ(state.messageBuffer, text.c_str());
-}
-
-TEST_F(ConfigTest, ReloadShowsItsWaitBoxForOneSecondAndReads) {
-    useConfig("af01: wc %s\n");
-    std::string during;
-    tb::onSleep([&](ULONG) { during = row(11) + "|" + row(12); });
-
-    reloadConfiguration();
-
-    EXPECT_EQ(tb::sleeps(), std::vector<ULONG>{1000});
-    EXPECT_NE(during.find("please wait"), std::string::npos) << during;
-    EXPECT_NE(during.find("reading configuration file..."), std::string::npos) << during;
-    EXPECT_STREQ(state.settings.userCommands[0], "wc %s");
-    EXPECT_EQ(row(11).find("please wait"), std::string::npos);  // the box is gone
-}
-
-TEST_F(ConfigTest, EditStartsTheEditorWithThePathAfterItsWaitBox) {
-    // An editor setting with an option is shell text: no program is looked up
-    // on this machine's PATH, so no editor needs to be installed.
-    ScopedVariable visual("VISUAL", "vi -n");
-    useConfig("af01: wc\n");
-    std::string during;
-    size_t sessionsDuringSleep = 99;
-    tb::onSleep([&](ULONG) {
-        during = row(11) + "|" + row(12);
-        sessionsDuringSleep = tb::sessions().size();
-    });
-
-    editConfiguration();
-
-    EXPECT_EQ(tb::sleeps(), std::vector<ULONG>{1000});
-    EXPECT_NE(during.find("please wait"), std::string::npos) << during;
-    EXPECT_NE(during.find("loading configuration file..."), std::string::npos) << during;
-    EXPECT_EQ(sessionsDuringSleep, 0u);  // the editor starts after the second
-    ASSERT_EQ(tb::sessions().size(), 1u);
-    EXPECT_EQ(tb::sessions()[0].pgmName, "e.exe");
-    EXPECT_EQ(tb::sessions()[0].pgmInputs, configFile());
-    EXPECT_EQ(tb::sessions()[0].buildResult, 0);
-    ASSERT_FALSE(tb::sessions()[0].command.argv.empty());
-    EXPECT_EQ(tb::sessions()[0].command.argv.back(), configFile());  // the file as one argument
-    EXPECT_EQ(row(11).find("please wait"), std::string::npos);
 }
 
 }  // namespace
