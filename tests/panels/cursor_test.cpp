@@ -1,4 +1,4 @@
-// The cursor bar, scrolling by one entry, tags and the selected name, on
+// The cursor bar, its moves, scrolling by one entry and the selected name, on
 // panels filled by hand.
 #include <gtest/gtest.h>
 
@@ -6,73 +6,19 @@
 #include <vector>
 
 #include "panels/cursor.h"
-#include "panels/tags.h"
-#include "panels/display.h"
 #include "panels/entry.h"
-#include "tests/support/panels_records.h"
-#include "tests/support/fixture.h"
+#include "panels/tags.h"
+#include "tests/panels/cursor_fixture.h"
 
 namespace {
 
 using namespace panels_test;
 
-// Every row's text and attributes, to show that nothing changed.
-std::vector<std::string> screenSnapshot() {
-    std::vector<std::string> rows;
-    for (unsigned r = 0; r < SCREEN_ROWS; ++r) rows.push_back(tb::rowText(r) + tb::rowAttributes(r));
-    return rows;
-}
-
-class PanelCursorTest : public KorvanelTest {
-protected:
-    // Draws the frame and a panel of count numbered records with the bar on row 3.
-    void showPanel(PanelSide side, unsigned count) {
-        drawScreenFrame();
-        fillPanel(side, count);
-        state.activeSide = side;
-        state.cursorRow = FIRST_LIST_ROW;
-        state.cursorColumn = side == LEFT_PANEL ? 1 : 41;
-        redrawPanel(side);
-    }
-    // The bar moves as the input code moves it: old bar off, move, new bar on.
-    static void barDown() {
-        drawCursorNormal();
-        moveCursorDown();
-        drawCursorHighlighted(state.cursorRow, state.cursorColumn);
-    }
-    static void barUp() {
-        drawCursorNormal();
-        if (state.cursorRow > FIRST_LIST_ROW)
-            --state.cursorRow;
-        else
-            scrollListDown();
-        drawCursorHighlighted(state.cursorRow, state.cursorColumn);
-    }
-    // Puts the bar on a row the way the input code does.
-    static void barTo(uint16_t row) {
-        drawCursorNormal();
-        state.cursorRow = row;
-        drawCursorHighlighted(state.cursorRow, state.cursorColumn);
-    }
-    // The left panel shows entries first.. on rows 3 to 21, the bar on barRow.
-    void expectLeftListShows(unsigned first, unsigned barRow) {
-        for (unsigned row = FIRST_LIST_ROW; row <= LAST_LIST_ROW; ++row) {
-            SCOPED_TRACE(row);
-            EXPECT_EQ(tb::rowText(row),
-                      listRow(shown(numberedRecord(first + row - FIRST_LIST_ROW)), glyphs(BLANK_LINE)));
-            BYTE colour = row == barRow ? 0x67 : 0x17;
-            EXPECT_EQ(tb::rowAttributes(row),
-                      tb::attributeRun(0x17, 1) + tb::attributeRun(colour, 38) +
-                          tb::attributeRun(0x17, 41));
-        }
-    }
-};
-
 TEST_F(PanelCursorTest, APanelOfNineteenEntriesNeverScrolls) {
     showPanel(LEFT_PANEL, 19);
     barTo(LAST_LIST_ROW);
     auto before = screenSnapshot();
-    for (int i = 0; i < 3; ++i) barDown();
+    for (int i = 0; i < 3; ++i) moveBarDown();
     scrollListUp();
     EXPECT_EQ(state.cursorRow, LAST_LIST_ROW);
     EXPECT_EQ(state.panels[LEFT_PANEL].topIndex, 0);
@@ -83,7 +29,7 @@ TEST_F(PanelCursorTest, APanelOfNineteenEntriesNeverScrolls) {
 
 TEST_F(PanelCursorTest, TheBarStopsOnTheLastEntryOfAShortList) {
     showPanel(LEFT_PANEL, 4);
-    for (int i = 0; i < 6; ++i) barDown();
+    for (int i = 0; i < 6; ++i) moveBarDown();
     EXPECT_EQ(state.cursorRow, 6);
     EXPECT_EQ(tb::rowAttributes(6).substr(2, 76), tb::attributeRun(0x67, 38));
     EXPECT_EQ(tb::rowText(7), listRow(glyphs(BLANK_LINE), glyphs(BLANK_LINE)));
@@ -127,9 +73,9 @@ TEST_F(PanelCursorTest, SixStepsDownFromTheLastRowShowEntriesSixToTwentyFour) {
 
 TEST_F(PanelCursorTest, TheBarFollowsScrollingAsTheInputCodeMovesIt) {
     showPanel(LEFT_PANEL, 25);
-    for (int i = 0; i < 18 + 6; ++i) barDown();
+    for (int i = 0; i < 18 + 6; ++i) moveBarDown();
     expectLeftListShows(6, LAST_LIST_ROW);
-    for (int i = 0; i < 18; ++i) barUp();  // up to row 3
+    for (int i = 0; i < 18; ++i) moveBarUp();  // up to row 3
     drawCursorNormal();
     unsigned writesBefore = tb::callCount("VioWrtCharStrAtt");
     scrollListDown();
@@ -164,7 +110,7 @@ TEST_F(PanelCursorTest, TheRightPanelScrollsOnlyItsOwnColumns) {
     state.cursorColumn = 41;
     state.cursorRow = LAST_LIST_ROW;
     redrawPanel(RIGHT_PANEL);
-    barDown();
+    moveBarDown();
     EXPECT_EQ(state.panels[RIGHT_PANEL].topIndex, 1);
     EXPECT_EQ(state.panels[LEFT_PANEL].topIndex, 0);
     for (unsigned row = FIRST_LIST_ROW; row <= LAST_LIST_ROW; ++row) {
@@ -229,61 +175,6 @@ TEST_F(PanelCursorTest, TheBarIsNotDrawnBeforeAPanelIsLoaded) {
     auto before = screenSnapshot();
     drawCursorNormal();
     EXPECT_EQ(screenSnapshot(), before);
-}
-
-TEST_F(PanelCursorTest, TogglingTagsFilesButNeverTheParentEntry) {
-    drawScreenFrame();
-    Panel& left = state.panels[LEFT_PANEL];
-    left.entries[0] = parentRecord();
-    left.entries[1] = fileRecord("readme", ".txt");
-    left.entryCount = 2;
-    left.bottomIndex = 1;
-    state.activeSide = LEFT_PANEL;
-
-    toggleTag(4, 0);
-    EXPECT_EQ(left.entries[1].text[ENTRY_TAG], TAG_MARK);
-    EXPECT_EQ(left.taggedCount, 1);
-    EXPECT_EQ(tb::cellsText(4, 1, 38), shown(left.entries[1]));
-    EXPECT_EQ(tb::cellsText(4, 38, 1), glyphs("\x1B"));
-    EXPECT_EQ(tb::cellsAttributes(4, 1, 38), tb::attributeRun(0x1E, 38));
-
-    toggleTag(4, 39);  // any column of the left half
-    EXPECT_EQ(left.entries[1].text[ENTRY_TAG], ' ');
-    EXPECT_EQ(left.taggedCount, 0);
-    EXPECT_EQ(tb::cellsAttributes(4, 1, 38), tb::attributeRun(0x17, 38));
-    EXPECT_EQ(tb::cellsText(4, 38, 1), " ");
-
-    toggleTag(3, 1);
-    EXPECT_FALSE(entryIsTagged(&left.entries[0]));
-    EXPECT_EQ(left.taggedCount, 0);
-    EXPECT_EQ(tb::cellsAttributes(3, 1, 38), tb::attributeRun(0x17, 38));
-
-    // Rows outside the list hold no entry: nothing is tagged and nothing is written.
-    auto before = screenSnapshot();
-    for (uint16_t row : {0, 2, 22, 24, 99}) toggleTag(row, 1);
-    EXPECT_EQ(left.taggedCount, 0);
-    for (unsigned i = 0; i < 120; ++i) EXPECT_FALSE(entryIsTagged(&left.entries[i])) << i;
-    EXPECT_EQ(screenSnapshot(), before);
-
-    // A tag that another operation put on the parent entry can be removed.
-    left.entries[0].text[ENTRY_TAG] = TAG_MARK;
-    left.taggedCount = 1;
-    toggleTag(3, 1);
-    EXPECT_EQ(left.entries[0].text[ENTRY_TAG], ' ');
-    EXPECT_EQ(left.taggedCount, 0);
-}
-
-TEST_F(PanelCursorTest, TogglingATagInTheRightPanelUsesItsScrolledWindow) {
-    showPanel(RIGHT_PANEL, 25);
-    barTo(LAST_LIST_ROW);
-    moveCursorDown();
-    moveCursorDown();
-    toggleTag(3, 40);
-    EXPECT_TRUE(entryIsTagged(&state.panels[RIGHT_PANEL].entries[2]));
-    EXPECT_EQ(state.panels[RIGHT_PANEL].taggedCount, 1);
-    EXPECT_EQ(state.panels[LEFT_PANEL].taggedCount, 0);
-    EXPECT_EQ(tb::cellsText(3, 41, 38), shown(state.panels[RIGHT_PANEL].entries[2]));
-    EXPECT_EQ(tb::cellsAttributes(3, 41, 38), tb::attributeRun(0x1E, 38));
 }
 
 TEST_F(PanelCursorTest, RedrawingAPanelShowsItsTagsAndTheBarOnly) {
@@ -366,48 +257,6 @@ TEST_F(PanelCursorTest, TheSelectedNameOfTheRightPanelWhenItIsActive) {
     state.panels[LEFT_PANEL].entryCount = 9;
     state.activeSide = LEFT_PANEL;
     EXPECT_EQ(activeEntryCount(), 9);
-}
-
-TEST_F(PanelCursorTest, UntaggingParentEntriesRemovesOneTagAtATime) {
-    struct Case {
-        bool leftTagged, rightTagged;
-        bool leftAfter, rightAfter;
-    };
-    const Case cases[] = {
-        {true, false, false, false},
-        {false, true, false, false},
-        {true, true, false, true},  // only the left one's tag goes
-        {false, false, false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.leftTagged) + std::to_string(c.rightTagged));
-        for (PanelSide side : {LEFT_PANEL, RIGHT_PANEL}) {
-            bool tagged = side == LEFT_PANEL ? c.leftTagged : c.rightTagged;
-            fillPanel(side, 3);
-            Panel& panel = state.panels[side];
-            panel.entries[0] = parentRecord();
-            panel.entries[0].text[ENTRY_TAG] = tagged ? TAG_MARK : ' ';
-            panel.entries[1].text[ENTRY_TAG] = TAG_MARK;  // a file tag stays
-            panel.taggedCount = int16_t(tagged ? 2 : 1);
-        }
-        untagParentEntries();
-        EXPECT_EQ(entryIsTagged(&state.panels[LEFT_PANEL].entries[0]), c.leftAfter);
-        EXPECT_EQ(entryIsTagged(&state.panels[RIGHT_PANEL].entries[0]), c.rightAfter);
-        EXPECT_EQ(state.panels[LEFT_PANEL].taggedCount, c.leftAfter ? 2 : 1);
-        EXPECT_EQ(state.panels[RIGHT_PANEL].taggedCount, c.rightAfter ? 2 : 1);
-        EXPECT_TRUE(entryIsTagged(&state.panels[LEFT_PANEL].entries[1]));
-    }
-}
-
-TEST_F(PanelCursorTest, AParentEntryBelowTheFirstRecordIsLeftAlone) {
-    fillPanel(LEFT_PANEL, 3);
-    fillPanel(RIGHT_PANEL, 3);
-    state.panels[LEFT_PANEL].entries[1] = parentRecord();
-    state.panels[LEFT_PANEL].entries[1].text[ENTRY_TAG] = TAG_MARK;
-    state.panels[LEFT_PANEL].taggedCount = 1;
-    untagParentEntries();
-    EXPECT_TRUE(entryIsTagged(&state.panels[LEFT_PANEL].entries[1]));
-    EXPECT_EQ(state.panels[LEFT_PANEL].taggedCount, 1);
 }
 
 }  // namespace
