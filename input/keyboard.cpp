@@ -13,7 +13,7 @@ namespace {
 
 constexpr int ANY = -1;
 constexpr UCHAR EXTENDED = 0x00;
-constexpr UCHAR GREY = SCAN_ENHANCED;  // the character of the grey keys
+constexpr UCHAR GREY = 0xE0;
 
 // A rule of the dispatch table: a key matches when its chChar equals
 // character (or character is ANY) and its scan code lies in firstScan to

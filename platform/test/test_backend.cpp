@@ -201,7 +201,7 @@ void pushText(const std::string& text) {
     }
 }
 
-void pushExtendedKey(UCHAR scan) { pushKey(SCAN_ENHANCED, scan); }
+void pushExtendedKey(UCHAR scan) { pushKey(0xE0, scan); }
 
 void pushFunctionKey(unsigned n) {
     static const UCHAR SCANS[12] = {SCAN_F1, SCAN_F2, SCAN_F3, SCAN_F4,  SCAN_F5,  SCAN_F6,

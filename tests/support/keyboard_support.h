@@ -17,7 +17,7 @@
 namespace keytest {
 
 // The keypad plus and minus, as the tests call them.
-constexpr UCHAR GREY = SCAN_ENHANCED;
+constexpr UCHAR GREY = 0xE0;
 
 class KeyboardTest : public KorvanelTest {
 protected:
