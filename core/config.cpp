@@ -8,10 +8,11 @@
 
 #include "core/state.h"
 #include "core/text.h"
+#include "platform/config_files.h"
 
 namespace {
 
-// fgets with this size reads at most 127 characters; a longer line comes in
+// A line read with this size has at most 127 characters; a longer line comes in
 // pieces, and each piece is handled as a line of its own.
 constexpr int LINE_PIECE_SIZE = 128;
 constexpr size_t KEY_LENGTH = 4;
@@ -110,14 +111,22 @@ void processLine(char* line) {
 bool readConfiguration() {
     // A relative path names the file relative to the folder the program was
     // started in: the process's own working directory never moves, only the
-    // panels' drives and directories do.
-    std::FILE* file = std::fopen(state.settings.configPath, "r");
-    if (!file) return false;
+    // panels' drives and directories do. Only a regular file opens, at once
+    // and without waiting (a folder, a device or a pipe is refused), and only
+    // its first CONFIG_READ_LIMIT bytes are read.
+    HCONFIG file = 0;
+    state.lastReturnCode = CfgOpen(state.settings.configPath, &file);
+    if (state.lastReturnCode != NO_ERROR) return false;
     char line[LINE_PIECE_SIZE];
-    while (std::fgets(line, sizeof line, file)) processLine(line);
-    // A folder opens here like a file and only its reading fails; it is
-    // reported as a file that cannot be read, not taken for an empty one.
-    bool unreadable = std::ferror(file) != 0;
-    std::fclose(file);
+    USHORT count = 0;
+    for (;;) {
+        state.lastReturnCode = CfgReadLine(file, line, sizeof line, &count);
+        if (state.lastReturnCode != NO_ERROR || count == 0) break;
+        processLine(line);
+    }
+    // A file whose reading fails is reported as one that cannot be read, not
+    // taken for a shorter one.
+    bool unreadable = state.lastReturnCode != NO_ERROR;
+    state.lastReturnCode = CfgClose(file);
     return !unreadable;
 }

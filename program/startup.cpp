@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/config.h"
+#include "core/config_paths.h"
 #include "core/state.h"
 #include "dialogs/boxes.h"
 #include "dialogs/report.h"
@@ -13,12 +14,6 @@
 #include "panels/display.h"
 
 namespace {
-
-// Capacities of the pieces of the program path; configPath itself holds 79.
-constexpr size_t DRIVE_PART = 3;       // letter, colon, terminator
-constexpr size_t DIRECTORY_PART = 80;  // only configPath's capacity limits the whole
-constexpr size_t NAME_PART = 9;        // 8 characters
-constexpr size_t PROGRAM_PATH = 4096;
 
 void writeStandardOutput(const char* text) {
     USHORT written = 0;
@@ -42,47 +37,6 @@ void sleepDuringBanner() {
     }
 }
 
-// Copies at most count characters of text into a part of capacity bytes;
-// false when they do not fit.
-bool copyPart(char* part, size_t capacity, const char* text, size_t count) {
-    if (count >= capacity) return false;
-    std::memcpy(part, text, count);
-    part[count] = '\0';
-    return true;
-}
-
-// The program's own path with its extension replaced by ".ini": drive,
-// directory (up to the last "\" or "/"), name (up to its last full stop) cut to
-// 8 characters, then ".ini". False when it does not fit.
-bool buildDefaultConfigPath(const char* programPath) {
-    char drive[DRIVE_PART] = "";
-    char directory[DIRECTORY_PART] = "";
-    char name[NAME_PART] = "";
-
-    const char* rest = programPath;
-    if (rest[0] != '\0' && rest[1] == ':') {
-        copyPart(drive, sizeof drive, rest, 2);
-        rest += 2;
-    }
-    const char* lastSlash = nullptr;
-    for (const char* p = rest; *p; ++p)
-        if (*p == '\\' || *p == '/') lastSlash = p;
-    const char* fileName = rest;
-    if (lastSlash) {
-        if (!copyPart(directory, sizeof directory, rest, size_t(lastSlash - rest + 1))) return false;
-        fileName = lastSlash + 1;
-    }
-    // The name ends at the last full stop; the extension after it, whatever
-    // it was, becomes ".ini".
-    const char* dot = std::strrchr(fileName, '.');
-    size_t nameLength = dot ? size_t(dot - fileName) : std::strlen(fileName);
-    copyPart(name, sizeof name, fileName, nameLength < 8 ? nameLength : 8);
-
-    int length = std::snprintf(state.settings.configPath, sizeof state.settings.configPath,
-                               "%s%s%s.ini", drive, directory, name);
-    return length >= 0 && size_t(length) < sizeof state.settings.configPath;
-}
-
 // A path that does not fit is refused rather than cut into another path.
 void refuseConfigPath() {
     state.settings.configPath[0] = '\0';
@@ -90,21 +44,37 @@ void refuseConfigPath() {
     showMessage(state.messageBuffer, state.colours.errorColour);
 }
 
+// Without an argument the first place of the search whose file is there is
+// used; when none is, the file beside the program, which then gets the usual
+// box. The program's path is asked for once; without it only the user's own
+// file can be found, and its failure is reported as before. False when no
+// path is left to read.
+bool chooseConfigPath() {
+    char programPath[PROGRAM_PATH_SIZE];
+    state.lastReturnCode = DosGetModName(0, sizeof programPath, programPath);
+    USHORT programPathError = state.lastReturnCode;
+    const char* known = programPathError == NO_ERROR ? programPath : nullptr;
+    if (findConfigFile(known, state.settings.configPath, sizeof state.settings.configPath))
+        return true;
+    if (!known) {
+        state.settings.configPath[0] = '\0';
+        reportError("program path error = SYS%.4hu", programPathError);
+        return false;
+    }
+    if (!besideProgramConfigPath(programPath, state.settings.configPath,
+                                 sizeof state.settings.configPath)) {
+        refuseConfigPath();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void resolveConfigPath(int argc, char** argv) {
+    state.settings.configFromArgument = argc == 2;
     if (argc == 1) {
-        char programPath[PROGRAM_PATH];
-        state.lastReturnCode = DosGetModName(0, sizeof programPath, programPath);
-        if (state.lastReturnCode != NO_ERROR) {
-            state.settings.configPath[0] = '\0';
-            reportError("program path error = SYS%.4hu", state.lastReturnCode);
-            return;
-        }
-        if (!buildDefaultConfigPath(programPath)) {
-            refuseConfigPath();
-            return;
-        }
+        if (!chooseConfigPath()) return;
     } else if (argc == 2) {
         if (std::strlen(argv[1]) >= sizeof state.settings.configPath) {
             refuseConfigPath();
