@@ -10,6 +10,8 @@ void reportError(const char* format, USHORT code);
 void reportNameError(const char* format, const char* name, USHORT code);
 // Reports that the configuration file configPath cannot be opened or read.
 void reportUnreadableConfiguration();
+// The same for a configuration file at another path (one that cannot be made).
+void reportUnusableConfiguration(const char* path);
 // Reports and, once the box is dismissed, ends the program with exit code 1.
 [[noreturn]] void reportFatal(const char* format, USHORT code);
 // Ends the process with the exit code; nothing is restored.

@@ -202,6 +202,7 @@ TEST_F(FunctionKeyTest, HelpOptionsAndTypeRunTheirRealCommands) {
     ScopedVariable visual("VISUAL", "vi -n");  // no lookup of an editor on PATH
     makeFile("k.ini", "af03: wc %s\n");
     std::strcpy(state.settings.configPath, (root() + "/k.ini").c_str());
+    state.settings.configFromArgument = 1;  // as if named as the argument: Help opens it
 
     pressKey(SCAN_F10);  // F10: Options reads the file again after its second
     EXPECT_STREQ(state.settings.userCommands[2], "wc %s");
