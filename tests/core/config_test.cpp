@@ -1,17 +1,23 @@
 // Reading the configuration file, by itself and at start-up.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "core/config.h"
 #include "core/state.h"
 #include "dialogs/report.h"
+#include "platform/config_files.h"
 #include "tests/support/config_fixture.h"
 #include "tests/support/fixture.h"
 
@@ -263,6 +269,74 @@ TEST_F(ConfigTest, TheErrorTextOfALongPathIsCutToTheBuffer) {
     std::string text = ("error with " + missing).substr(0, 40);
     EXPECT_NE(box.find("\u2551" + text + "\u2551"), std::string::npos) << box;
     EXPECT_STREQ(state.messageBuffer, text.c_str());
+}
+
+// Ends the test program when a step takes longer than ten seconds: a read
+// that blocks in the kernel cannot be stopped from the test, and the test
+// must fail rather than hang.
+class Watchdog {
+public:
+    explicit Watchdog(const char* what)
+        : thread_([this, what] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!done_.wait_for(lock, std::chrono::seconds(10), [this] { return finished_; })) {
+                  std::fprintf(stderr, "%s did not end within ten seconds\n", what);
+                  std::_Exit(1);
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_one();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread thread_;
+};
+
+TEST_F(ConfigTest, AtStartUpAPipeOrADeviceGetsItsBoxAtOnceAndTheProgramGoesOnWithTheDefaults) {
+    makeFile("c/a.txt");
+    std::string fifo = root() + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);  // no writer: opening it to read would wait
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        tb::install();
+        clearProgramState();
+        std::string box;
+        {
+            Watchdog watchdog("the start-up");
+            runKorvanel({path});
+            box = row(11);
+            tb::pushKey('\r', SCAN_ENTER);
+            tb::resume();
+        }
+        EXPECT_NE(box.find("error with " + path.substr(0, 29)), std::string::npos) << box;
+        ASSERT_TRUE(tb::programRunning());  // in its main loop, waiting for input
+        EXPECT_EQ(tb::cellsAttributes(3, 1, 38), tb::attributeRun(0x67, 38));  // the default bar
+        for (unsigned i = 0; i < USER_COMMAND_COUNT; ++i)
+            EXPECT_STREQ(state.settings.userCommands[i], "");
+        tb::stopProgram();
+    }
+}
+
+TEST_F(ConfigTest, NothingAfterTheFirst64KiBOfTheFileIsRead) {
+    // A setting line, comments up to the limit, and a setting line after it.
+    std::string text = "af01: first\n";
+    std::string comment = "; " + std::string(61, '-') + "\n";
+    while (text.size() + comment.size() <= CONFIG_READ_LIMIT) text += comment;
+    text += std::string(CONFIG_READ_LIMIT - text.size(), ';');
+    ASSERT_EQ(text.size(), CONFIG_READ_LIMIT);
+    useConfig(text + "\naf02: late\n");
+
+    EXPECT_TRUE(readConfiguration());
+    EXPECT_STREQ(state.settings.userCommands[0], "first");
+    EXPECT_STREQ(state.settings.userCommands[1], "");
 }
 
 }  // namespace

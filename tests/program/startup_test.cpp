@@ -9,6 +9,7 @@
 #include "tests/support/dialogs_support.h"
 #include "tests/support/panels_records.h"
 #include "tests/support/fixture.h"
+#include "tests/support/scoped_variable.h"
 
 namespace {
 
@@ -319,6 +320,75 @@ TEST_F(ConfigPathTest, AProgramPathThatMakesTooLongAConfigurationPathIsRefused) 
 TEST_F(ConfigPathTest, AFailingProgramPathQueryIsRefused) {
     tb::injectFault("DosGetModName", 1, ERROR_BUFFER_OVERFLOW);
     expectRefused({}, "program path error = SYS0111");
+}
+
+// The search without an argument, on a program in root()/prefix/bin: the
+// user's own file, the one beside the program, the installed one.
+class ConfigSearchTest : public ConfigPathTest {
+protected:
+    void SetUp() override {
+        ConfigPathTest::SetUp();
+        setProgramPath(root() + "/prefix/bin/korvanel");
+    }
+    std::string ownFile() const { return root() + "/home/.config/korvanel/korvanel.ini"; }
+    std::string besideFile() const { return root() + "/prefix/bin/korvanel.ini"; }
+    std::string installedFile() const { return root() + "/prefix/share/korvanel/korvanel.ini"; }
+    std::string configPath() const { return state.settings.configPath; }
+};
+
+TEST_F(ConfigSearchTest, TheFirstPlaceWhoseFileIsThereIsReadAndTheArgumentComesBeforeThemAll) {
+    makeFile("prefix/share/korvanel/korvanel.ini", "af01: installed\n");
+    resolve({});
+    EXPECT_EQ(configPath(), installedFile());
+    EXPECT_STREQ(state.settings.userCommands[0], "installed");
+
+    makeFile("prefix/bin/korvanel.ini", "af01: beside\n");
+    resolve({});
+    EXPECT_EQ(configPath(), besideFile());
+    EXPECT_STREQ(state.settings.userCommands[0], "beside");
+
+    makeFile("home/.config/korvanel/korvanel.ini", "af01: own\n");
+    resolve({});
+    EXPECT_EQ(configPath(), ownFile());
+    EXPECT_STREQ(state.settings.userCommands[0], "own");
+    EXPECT_EQ(state.settings.configFromArgument, 0);
+
+    makeFile("named.ini", "af01: named\n");
+    resolve({root() + "/named.ini"});
+    EXPECT_EQ(configPath(), root() + "/named.ini");
+    EXPECT_STREQ(state.settings.userCommands[0], "named");
+    EXPECT_EQ(state.settings.configFromArgument, 1);
+    EXPECT_EQ(tb::callCount("DosGetModName"), 3u);  // once for each search, none for the argument
+}
+
+TEST_F(ConfigSearchTest, WithNoFileAnywhereTheOneBesideTheProgramIsReportedAsBefore) {
+    tb::startProgram([this] { resolve({}); });
+    ASSERT_TRUE(tb::programRunning());
+    expectBox(blank, boxRows(centred(("error with " + besideFile()).substr(0, 40)), promptLine()),
+              0x4F);
+    tb::pushKey('x');
+    tb::resume();
+    EXPECT_FALSE(tb::programRunning());
+    EXPECT_EQ(configPath(), besideFile());
+    EXPECT_FALSE(exists("home"));  // looking makes nothing
+}
+
+TEST_F(ConfigSearchTest, TheUsersOwnIsFoundEvenWhenTheProgramsPathIsNot) {
+    makeFile("home/.config/korvanel/korvanel.ini", "af01: own\n");
+    tb::injectFault("DosGetModName", 1, ERROR_BUFFER_OVERFLOW);
+    resolve({});
+    EXPECT_EQ(configPath(), ownFile());
+    EXPECT_STREQ(state.settings.userCommands[0], "own");
+}
+
+TEST_F(ConfigSearchTest, APlaceWhosePathDoesNotFitIsPassedOver) {
+    // HOME so long that the user's own path has 80 characters, one too many.
+    std::string home = root() + "/" + std::string(80 - 30 - root().size() - 1, 'h');
+    ScopedVariable longHome("HOME", home.c_str());
+    makeFile(home.substr(root().size() + 1) + "/.config/korvanel/korvanel.ini", "af01: own\n");
+    makeFile("prefix/bin/korvanel.ini", "af01: beside\n");
+    resolve({});
+    EXPECT_EQ(configPath(), besideFile());
 }
 
 }  // namespace
