@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tmux_session.h"
@@ -73,6 +74,25 @@ TEST_F(ConfigProgramTest, WithoutAnyFileOfTheUsersTheOneBesideTheProgramIsRead) 
     EXPECT_EQ(t.screen().find("error with"), std::string::npos) << t.screen();
     EXPECT_EQ(panelBackground(), PANEL_BLUE);
     EXPECT_FALSE(fs::exists(t.folder() + "/home/.config"));
+}
+
+TEST_F(ConfigProgramTest, TheFirstHelpMakesTheUsersOwnFileFromTheOneInUse) {
+    // The editor is "true": it ends at once in its tmux window, and what is
+    // looked at is the file Help made before starting it.
+    t.setEnvironment("VISUAL=true");
+    std::string own = t.folder() + "/home/.config/korvanel/korvanel.ini";
+    ASSERT_TRUE(t.startProgram() && waitForPanels()) << t.screen();
+    ASSERT_FALSE(fs::exists(own));
+    t.sendKeys({"F1"});
+    ASSERT_TRUE(t.waitUntil([&] { return fs::exists(own); })) << t.screen();
+    std::ifstream shipped(fs::path(KORVANEL_BINARY).parent_path() / "korvanel.ini");
+    std::ifstream made(own);
+    std::string expected((std::istreambuf_iterator<char>(shipped)), {});
+    std::string copied((std::istreambuf_iterator<char>(made)), {});
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(copied, expected);
+    EXPECT_EQ(fs::status(own).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(fs::path(own).parent_path()).permissions(), fs::perms::owner_all);
 }
 
 }  // namespace
