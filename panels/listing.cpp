@@ -77,7 +77,7 @@ void formatRecord(DirEntry* entry, const FILEFINDBUF& found, bool parent) {
                   unsigned(found.fdateLastWrite.day), unsigned(found.fdateLastWrite.month),
                   shownYear(found.fdateLastWrite), unsigned(found.ftimeLastWrite.hours),
                   unsigned(found.ftimeLastWrite.minutes));
-    entry->text[sizeof entry->text - 1] = '\0';
+    entry->text[ENTRY_YEAR] = entryHiddenYear(found.fdateLastWrite.year);
 }
 
 // Lower-cases the kind marker, the name and the extension of a file record.
