@@ -1,39 +1,39 @@
 // Pieces shared by the file commands.
 #include "commands/command_support.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "dialogs/boxes.h"
 #include "dialogs/report.h"
 #include "panels/display.h"
 #include "panels/entry.h"
 
-WalkLevel walkLevels[WALK_DEPTH];
+namespace {
 
-DirEntry* entryUnderCursor(Panel& panel) {
-    if (state.cursorRow < FIRST_LIST_ROW || state.cursorRow > LAST_LIST_ROW) return nullptr;
-    unsigned index = unsigned(panel.topIndex) + state.cursorRow - FIRST_LIST_ROW;
-    // An empty panel's bar shows the empty-directory record, which names nothing.
-    if (index >= panel.entryCount) return nullptr;
-    return &panel.entries[index];
-}
+constexpr size_t TARGET_PATH_SIZE = 82;  // the other panel's path, "\" and the name
 
-void clearTagMark(DirEntry* entry) { entry->text[ENTRY_TAG] = ' '; }
+// Hands one entry to the platform. The parent entry never goes, and a target
+// path too long for its buffer is refused rather than cut.
+void transferEntry(const TransferKind& kind, const DirEntry* entry, const Panel& other) {
+    char source[FILE_NAME_SIZE];
+    entryFileName(entry, source);
+    if (source[0] == '.') return;
 
-void clearTagMarks(Panel& panel) {
-    for (unsigned i = 0; i < panel.entryCount; ++i)
-        if (entryIsTagged(&panel.entries[i])) clearTagMark(&panel.entries[i]);
-}
-
-bool visitTaggedEntries(Panel& panel, bool (*visit)(DirEntry* entry, void* context), void* context) {
-    for (unsigned i = 0; i < panel.entryCount; ++i) {
-        DirEntry* entry = &panel.entries[i];
-        if (!entryIsTagged(entry)) continue;
-        bool goOn = visit(entry, context);
-        clearTagMark(entry);
-        if (!goOn) return false;
+    char target[TARGET_PATH_SIZE];
+    if (joinPath(other.path, source, target, sizeof target) == nullptr) {
+        state.lastReturnCode = ERROR_BUFFER_OVERFLOW;
+        reportNameError(kind.errorText, source, state.lastReturnCode);
+        return;
     }
-    return true;
+    state.lastReturnCode = kind.transfer(source, target);
+    if (state.lastReturnCode != NO_ERROR)
+        reportNameError(kind.errorText, source, state.lastReturnCode);
 }
+
+}  // namespace
+
+WalkLevel walkLevels[WALK_DEPTH];
 
 USHORT openLevelSearch(WalkLevel& level, const char* pattern, USHORT attributes, ULONG searchFlags) {
     level.handle = HDIR_CREATE;
@@ -125,4 +125,27 @@ void walkTree(const TreeWalkActions& actions) {
             if (nextLevelEntry(walkLevels[depth]) == NO_ERROR) break;
         }
     }
+}
+
+void transferEntries(const TransferKind& kind) {
+    PanelSide activeSide = state.activeSide;
+    Panel& from = state.panels[activeSide];
+    Panel& to = state.panels[otherSide(activeSide)];
+
+    // The wait lines are only shown (40 characters at most), so they may be cut.
+    std::snprintf(state.waitLine1, sizeof state.waitLine1, kind.firstWaitLine, from.path);
+    std::snprintf(state.waitLine2, sizeof state.waitLine2, "to %.76s", to.path);
+    showWaitBox(state.waitLine1, state.waitLine2);
+
+    if (from.taggedCount != 0) {
+        visitTaggedEntries(from, [&kind, &to](DirEntry* entry) {
+            transferEntry(kind, entry, to);
+            return true;
+        });
+    } else if (DirEntry* entry = entryUnderCursor(from)) {
+        transferEntry(kind, entry, to);
+    }
+
+    hideWaitBox();
+    rereadBothPanels(activeSide);
 }

@@ -1,33 +1,19 @@
-// Pieces shared by the file commands: the entry a command acts on, tag marks,
-// the texts of the tree walks and the stack of levels the walks keep.
+// Pieces shared by the file commands: the texts of the tree walks, the stack
+// of levels the walks keep, and the transfer of Copy and Move. The entry under
+// the bar and the tags come from the panels.
 #pragma once
 
 #include <cstdint>
 
 #include "core/state.h"
+#include "panels/cursor.h"
+#include "panels/tags.h"
 
 constexpr char OPEN_SEARCH_ERROR[] = "error opening directory search = SYS%.4hu";
 constexpr char CLOSE_SEARCH_ERROR[] = "error closing directory search = SYS%.4hu";
 constexpr char SUBDIRECTORY_ERROR[] = "invalid subdirectory = SYS%.4hu";
 constexpr char ALL_NAMES[] = "*.*";
 constexpr char PARENT_DIRECTORY[] = "..";
-
-// The entry under the cursor bar of panel when the bar stands on a list row
-// that holds an entry; nullptr otherwise.
-DirEntry* entryUnderCursor(Panel& panel);
-
-
-// Untags an entry by writing a blank into its tag mark; taggedCount is left alone.
-void clearTagMark(DirEntry* entry);
-
-// Clears every tag mark of panel; taggedCount is left alone.
-void clearTagMarks(Panel& panel);
-
-// Hands each tagged entry of panel, in list order, to visit and then clears its
-// mark; stops after the first entry for which visit returns false, leaving the
-// marks not yet visited. Returns false when it stopped early. taggedCount is
-// left alone.
-bool visitTaggedEntries(Panel& panel, bool (*visit)(DirEntry* entry, void* context), void* context);
 
 // One level of a tree walk: its own open search and the record it last found,
 // and the name by which the level's directory was entered from its parent.
@@ -93,3 +79,42 @@ struct TreeWalkActions {
 // passed by; one that cannot be entered ends its parent's level there (the
 // rest of that directory stays as it is).
 void walkTree(const TreeWalkActions& actions);
+
+// The same walk with two callables: onFile(const FILEFINDBUF&) and
+// afterDirectory(const char* name).
+template <typename OnFile, typename AfterDirectory>
+void walkTree(OnFile&& onFile, AfterDirectory&& afterDirectory) {
+    struct Callables {
+        OnFile& onFile;
+        AfterDirectory& afterDirectory;
+    } callables{onFile, afterDirectory};
+    // const, so that this call takes the walk above and not this template again.
+    const TreeWalkActions actions{
+        [](const FILEFINDBUF& found, void* context) {
+            static_cast<Callables*>(context)->onFile(found);
+        },
+        [](const char* name, void* context) {
+            static_cast<Callables*>(context)->afterDirectory(name);
+        },
+        &callables};
+    walkTree(actions);
+}
+
+// A walk that only looks at files: afterDirectory does nothing.
+template <typename OnFile>
+void walkTree(OnFile&& onFile) {
+    walkTree(onFile, [](const char*) {});
+}
+
+// What makes Copy or Move: the texts of its box and its errors, and the one
+// platform call that transfers an entry.
+struct TransferKind {
+    const char* firstWaitLine;  // a format for the active panel's path
+    const char* errorText;      // a format for the name and the error number
+    USHORT (*transfer)(const char* source, const char* target);
+};
+
+// The tagged entries of the active panel, or the entry under the bar, go into
+// the other panel's directory one by one; a failing entry is reported and the
+// others still go. Both panels are read again afterwards.
+void transferEntries(const TransferKind& kind);

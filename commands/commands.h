@@ -1,16 +1,28 @@
-// The file commands of the menu bar.
+// The twelve commands of the menu bar, in menu order, one file each, and the
+// tree walks of Size, Find and Erase.
 #pragma once
 
 #include <cstdint>
 
-void copyEntries();
-void moveEntries();
-void eraseEntries();
-void removeTree();
+// Help: the configuration file in the editor.
+void editConfiguration();
+// Update: the active panel listed again.
+void updateActivePanel();
 void showSize();
 void sumTreeSize(uint64_t* total);
 void findFiles();
 uint16_t searchTree(const char* pattern, uint16_t* count);
-void compareDirectories();
+void copyEntries();
+void moveEntries();
+// MkDir.
 void makeDirectory();
+void eraseEntries();
+void removeTree();
+// Comp.
+void compareDirectories();
+// Options: the configuration file read again.
+void reloadConfiguration();
+// Type: the selected name goes into the command line.
+void typeFileName();
+// Drive.
 void chooseDrive();

@@ -12,6 +12,7 @@
 #include "dialogs/boxes.h"
 #include "panels/cursor.h"
 #include "panels/entry.h"
+#include "panels/tags.h"
 
 namespace {
 
@@ -36,16 +37,6 @@ DirEntry* findInIndex(Panel& panel, const DirEntry* entry) {
     });
     if (at == end || compareEntryKeys(&panel.entries[*at], entry) != 0) return nullptr;
     return &panel.entries[*at];
-}
-
-void tagEntry(Panel& panel, DirEntry* entry) {
-    entry->text[ENTRY_TAG] = TAG_MARK;
-    ++panel.taggedCount;
-}
-
-void clearTags(Panel& panel) {
-    clearTagMarks(panel);
-    panel.taggedCount = 0;
 }
 
 uint32_t timestampOf(const DirEntry* entry) {

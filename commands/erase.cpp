@@ -55,10 +55,8 @@ bool eraseEntry(const DirEntry* entry) {
 // Deletes everything below the current directory: files (and links, as
 // links) as the walk finds them, each directory once the walk has emptied it.
 void removeTree() {
-    TreeWalkActions actions{};
-    actions.onFile = [](const FILEFINDBUF& found, void*) { deleteFile(found.achName); };
-    actions.afterDirectory = [](const char* name, void*) { removeDirectory(name); };
-    walkTree(actions);
+    walkTree([](const FILEFINDBUF& found) { deleteFile(found.achName); },
+             [](const char* name) { removeDirectory(name); });
 }
 
 void eraseEntries() {
@@ -74,7 +72,7 @@ void eraseEntries() {
     showWaitBox(state.waitLine1, state.waitLine2);
 
     if (panel.taggedCount != 0) {
-        visitTaggedEntries(panel, [](DirEntry* entry, void*) { return eraseEntry(entry); }, nullptr);
+        visitTaggedEntries(panel, [](DirEntry* entry) { return eraseEntry(entry); });
     } else if (const DirEntry* entry = entryUnderCursor(panel)) {
         eraseEntry(entry);
     }

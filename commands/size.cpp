@@ -53,12 +53,7 @@ void showTotal(uint64_t total) {
 // Adds the allocated space of every file below the current directory; a link
 // counts its own allocation and is not entered.
 void sumTreeSize(uint64_t* total) {
-    TreeWalkActions actions{};
-    actions.onFile = [](const FILEFINDBUF& found, void* sum) {
-        *static_cast<uint64_t*>(sum) += found.cbFileAlloc;
-    };
-    actions.context = total;
-    walkTree(actions);
+    walkTree([total](const FILEFINDBUF& found) { *total += found.cbFileAlloc; });
 }
 
 void showSize() {
@@ -70,13 +65,10 @@ void showSize() {
     // False when a directory could not be entered: no total is shown then.
     bool counted = true;
     if (panel.taggedCount != 0) {
-        panel.taggedCount = 0;
-        auto count = [](DirEntry* entry, void* sum) {
-            return countEntry(entry, static_cast<uint64_t*>(sum));
-        };
-        counted = visitTaggedEntries(panel, count, &total);
-        // taggedCount is already 0: the marks not yet visited go too.
-        if (!counted) clearTagMarks(panel);
+        auto count = [&total](DirEntry* entry) { return countEntry(entry, &total); };
+        counted = visitTaggedEntries(panel, count);
+        // The tags go, those not yet visited too when the count stopped early.
+        clearTags(panel);
     } else if (const DirEntry* entry = entryUnderCursor(panel)) {
         // The parent entry is not counted, and nothing is shown for it.
         if (entry->text[ENTRY_KIND] != FILE_MARKER && entry->text[ENTRY_NAME] == '.') {

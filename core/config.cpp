@@ -8,8 +8,6 @@
 
 #include "core/state.h"
 #include "core/text.h"
-#include "dialogs/boxes.h"
-#include "launch/sessions.h"
 
 namespace {
 
@@ -107,48 +105,19 @@ void processLine(char* line) {
     }
 }
 
-void reportUnreadableFile() {
-    // "error with " and the path can be longer than the buffer's 79
-    // characters; the path is cut so that the text ends at the buffer's end.
-    std::snprintf(state.messageBuffer, sizeof state.messageBuffer, "error with %.68s",
-                  state.settings.configPath);
-    showMessage(state.messageBuffer, state.colours.errorColour);
-}
-
 }  // namespace
 
-void readConfiguration() {
+bool readConfiguration() {
     // A relative path names the file relative to the folder the program was
     // started in: the process's own working directory never moves, only the
     // panels' drives and directories do.
     std::FILE* file = std::fopen(state.settings.configPath, "r");
-    if (!file) {
-        reportUnreadableFile();
-        return;
-    }
+    if (!file) return false;
     char line[LINE_PIECE_SIZE];
     while (std::fgets(line, sizeof line, file)) processLine(line);
     // A folder opens here like a file and only its reading fails; it is
     // reported as a file that cannot be read, not taken for an empty one.
     bool unreadable = std::ferror(file) != 0;
     std::fclose(file);
-    if (unreadable) reportUnreadableFile();
-}
-
-void editConfiguration() {
-    char firstLine[] = "please wait";
-    char secondLine[] = "loading configuration file...";
-    showWaitBox(firstLine, secondLine);
-    DosSleep(1000);
-    startProgram("e.exe", state.settings.configPath);
-    hideWaitBox();
-}
-
-void reloadConfiguration() {
-    char firstLine[] = "please wait";
-    char secondLine[] = "reading configuration file...";
-    showWaitBox(firstLine, secondLine);
-    DosSleep(1000);
-    readConfiguration();
-    hideWaitBox();
+    return !unreadable;
 }

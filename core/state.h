@@ -20,9 +20,21 @@ enum PanelSide : uint8_t { LEFT_PANEL = 0, RIGHT_PANEL = 1 };
 
 // A panel holds up to 65,535 records, the most its 16-bit count can say.
 constexpr uint16_t PANEL_CAPACITY = 65535;
-constexpr uint16_t LIST_ROWS = 19;
+
+// The rows of the main screen, top to bottom, and the columns of its parts.
+constexpr uint16_t MENU_ROW = 0;
+constexpr uint16_t TITLE_ROW = 1;  // the panels' top frames, with the titles
+constexpr uint16_t HEADING_ROW = 2;
 constexpr uint16_t FIRST_LIST_ROW = 3;
 constexpr uint16_t LAST_LIST_ROW = 21;
+constexpr uint16_t LIST_ROWS = 19;
+constexpr uint16_t FOOTER_ROW = 22;  // the panels' bottom frames, with the footers
+constexpr uint16_t COMMAND_ROW = 24;
+constexpr unsigned PANEL_WIDTH = 40;  // the left panel is columns 0-39, the right one 40-79
+// Typing stops before this column; the last two columns are never typed into.
+constexpr uint16_t TYPING_LIMIT_COLUMN = 78;
+constexpr uint16_t LAST_COLUMN = 79;
+static_assert(LAST_LIST_ROW - FIRST_LIST_ROW + 1 == LIST_ROWS);
 
 struct Panel {
     char path[80];  // drive letter, ":", "\" and the directory below the root

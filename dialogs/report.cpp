@@ -16,6 +16,14 @@ void reportNameError(const char* format, const char* name, USHORT code) {
     showMessage(state.messageBuffer, state.colours.errorColour);
 }
 
+void reportUnreadableConfiguration() {
+    // "error with " and the path can be longer than the buffer's 79
+    // characters; the path is cut so that the text ends at the buffer's end.
+    std::snprintf(state.messageBuffer, sizeof state.messageBuffer, "error with %.68s",
+                  state.settings.configPath);
+    showMessage(state.messageBuffer, state.colours.errorColour);
+}
+
 void reportFatal(const char* format, USHORT code) {
     reportError(format, code);
     endProgram(1);

@@ -8,6 +8,8 @@
 void reportError(const char* format, USHORT code);
 // The same for a format with a %s for a name before the error number.
 void reportNameError(const char* format, const char* name, USHORT code);
+// Reports that the configuration file configPath cannot be opened or read.
+void reportUnreadableConfiguration();
 // Reports and, once the box is dismissed, ends the program with exit code 1.
 [[noreturn]] void reportFatal(const char* format, USHORT code);
 // Ends the process with the exit code; nothing is restored.

@@ -1,17 +1,14 @@
 // The command line: editing the text area on the screen, the history ring,
-// running a typed line, and the Type command.
+// and running a typed line.
 #include "input/command_line.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "core/startup.h"
 #include "core/state.h"
 #include "core/text.h"
 #include "dialogs/report.h"
-#include "input/keyboard.h"
 #include "launch/sessions.h"
-#include "panels/cursor.h"
 #include "panels/display.h"
 
 namespace {
@@ -172,18 +169,4 @@ void runEnterKey() {
         openEntry(state.cursorRow, state.cursorColumn);
     else
         runCommandLine();
-}
-
-void typeFileName() {
-    char name[SELECTED_NAME_SIZE] = "";
-    selectedFileName(name);
-    readTextCursor();
-    uint16_t column = line().textCursorColumn;
-    size_t length = std::strlen(name);
-    if (column + length > TYPING_LIMIT_COLUMN) {
-        state.lastReturnCode = DosBeep(2000, 100);
-        return;
-    }
-    VioWrtCharStr(name, uint16_t(length), COMMAND_ROW, column, 0);
-    setTextCursor(uint16_t(column + length));
 }

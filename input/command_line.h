@@ -4,10 +4,7 @@
 
 #include <cstdint>
 
-constexpr uint16_t COMMAND_ROW = 24;
-// Typing stops before this column; the last two columns are never typed into.
-constexpr uint16_t TYPING_LIMIT_COLUMN = 78;
-constexpr uint16_t LAST_COLUMN = 79;
+#include "core/state.h"
 
 // The length of the prompt, which is also the first column of the text area.
 uint16_t promptLength();

@@ -7,9 +7,7 @@
 #include "input/command_line.h"
 #include "input/function_keys.h"
 #include "panels/cursor.h"
-#include "panels/display.h"
-#include "panels/entry.h"
-#include "panels/entry_line.h"
+#include "panels/tags.h"
 
 namespace {
 
@@ -28,106 +26,40 @@ struct KeyRule {
     uint16_t result;  // 0 after the keys that start a larger action
 };
 
-void moveBarDown() {
-    drawCursorNormal();
-    moveCursorDown();
-    drawCursorHighlighted(state.cursorRow, state.cursorColumn);
-}
-
-void moveBarUp() {
-    drawCursorNormal();
-    if (state.cursorRow <= FIRST_LIST_ROW)
-        scrollListDown();
-    else
-        --state.cursorRow;
-    drawCursorHighlighted(state.cursorRow, state.cursorColumn);
-}
-
-// The other panel becomes active without being listed again; the bar keeps its
-// row unless the panel's entries end above it.
-void switchPanel() {
-    drawCursorNormal();
-    PanelSide side = otherSide(state.activeSide);
-    activatePanel(side);
-    state.cursorColumn = uint16_t(entryColumn(side));
-    uint16_t bottom = state.panels[side].bottomIndex;
-    if (state.cursorRow - FIRST_LIST_ROW >= bottom)
-        state.cursorRow = uint16_t(bottom + FIRST_LIST_ROW);
-    drawCursorHighlighted(state.cursorRow, state.cursorColumn);
-}
-
-void toggleTagAndMoveDown() {
-    toggleTag(state.cursorRow, state.cursorColumn);
-    moveCursorDown();
-    drawCursorHighlighted(state.cursorRow, state.cursorColumn);
-}
-
-bool qualifiesForTagAll(const DirEntry& entry) {
-    if (entry.text[ENTRY_KIND] == FILE_MARKER) return true;
-    return state.settings.plusTagsDirectories != 0 && !entryIsParent(&entry);
-}
-
-// The records that carry tag marks: the entries, or an empty panel's one
-// record, the empty-directory line, which Insert and the mouse can tag like an
-// entry and which must be counted and untagged like one.
-uint16_t taggableRecords(const Panel& panel) {
-    return panel.entryCount > 0 ? panel.entryCount : 1;
-}
-
-// Files, and directories when plusTagsDirectories is set, are tagged; the
-// others keep their marks, and the count is of every mark that is set.
-void tagAll() {
-    Panel& panel = activePanel();
-    for (uint16_t i = 0; i < panel.entryCount; ++i)
-        if (qualifiesForTagAll(panel.entries[i])) panel.entries[i].text[ENTRY_TAG] = TAG_MARK;
-    int16_t tagged = 0;
-    for (uint16_t i = 0; i < taggableRecords(panel); ++i)
-        if (entryIsTagged(&panel.entries[i])) ++tagged;
-    panel.taggedCount = tagged;
-    redrawPanel(state.activeSide);
-}
-
-void untagAll() {
-    Panel& panel = activePanel();
-    panel.taggedCount = 0;
-    for (uint16_t i = 0; i < taggableRecords(panel); ++i) panel.entries[i].text[ENTRY_TAG] = ' ';
-    redrawPanel(state.activeSide);
-}
-
 void typeKeyCharacter() { typeCharacter(state.keyInfo.chChar); }
 
 void ignoreKey() {}
 
 // Rules 1 and 2 come before the text cursor is read, the rest after it.
 const KeyRule BAR_KEYS[] = {
-    {GREY, 0x50, 0x50, moveBarDown, 1},
-    {GREY, 0x48, 0x48, moveBarUp, 1},
+    {GREY, SCAN_DOWN, SCAN_DOWN, moveBarDown, 1},
+    {GREY, SCAN_UP, SCAN_UP, moveBarUp, 1},
 };
 
 const KeyRule OTHER_KEYS[] = {
     {0x09, ANY, ANY, switchPanel, 1},
-    {ANY, 0x52, 0x52, toggleTagAndMoveDown, 1},
-    {ANY, 0x3B, 0x44, runFunctionKey, 0},     // F1 to F10
-    {ANY, 0x85, 0x86, runFunctionKey, 0},     // F11, F12
-    {ANY, 0x68, 0x71, runUserCommandKey, 0},  // Alt+F1 to Alt+F10
-    {ANY, 0x8B, 0x8C, runUserCommandKey, 0},  // Alt+F11, Alt+F12
+    {ANY, SCAN_INSERT, SCAN_INSERT, toggleTagAndMoveDown, 1},
+    {ANY, SCAN_F1, SCAN_F10, runFunctionKey, 0},
+    {ANY, SCAN_F11, SCAN_F12, runFunctionKey, 0},
+    {ANY, SCAN_ALT_F1, SCAN_ALT_F10, runUserCommandKey, 0},
+    {ANY, SCAN_ALT_F11, SCAN_ALT_F12, runUserCommandKey, 0},
     {0x1B, ANY, ANY, clearTextArea, 1},
-    {ANY, 0x4B, 0x4B, moveTextCursorLeft, 1},
-    {ANY, 0x4D, 0x4D, moveTextCursorRight, 1},
-    {ANY, 0x53, 0x53, deleteUnderTextCursor, 1},
-    {EXTENDED, 0x50, 0x50, recallNextHistorySlot, 0},
-    {EXTENDED, 0x48, 0x48, recallCurrentHistorySlot, 0},
-    {ANY, 0x4E, 0x4E, tagAll, 0},
-    {ANY, 0x4A, 0x4A, untagAll, 0},
+    {ANY, SCAN_LEFT, SCAN_LEFT, moveTextCursorLeft, 1},
+    {ANY, SCAN_RIGHT, SCAN_RIGHT, moveTextCursorRight, 1},
+    {ANY, SCAN_DELETE, SCAN_DELETE, deleteUnderTextCursor, 1},
+    {EXTENDED, SCAN_DOWN, SCAN_DOWN, recallNextHistorySlot, 0},
+    {EXTENDED, SCAN_UP, SCAN_UP, recallCurrentHistorySlot, 0},
+    {ANY, SCAN_KEYPAD_PLUS, SCAN_KEYPAD_PLUS, tagAll, 0},
+    {ANY, SCAN_KEYPAD_MINUS, SCAN_KEYPAD_MINUS, untagAll, 0},
     {EXTENDED, ANY, ANY, ignoreKey, 1},
     {0x08, ANY, ANY, blankLeftOfTextCursor, 1},
     {0x0D, ANY, ANY, runEnterKey, 0},
     // The grey Home, End, Page Up and Page Down keys do nothing, like their
     // keypad twins, rather than typing their 0xE0.
-    {GREY, 0x47, 0x47, ignoreKey, 1},
-    {GREY, 0x4F, 0x4F, ignoreKey, 1},
-    {GREY, 0x49, 0x49, ignoreKey, 1},
-    {GREY, 0x51, 0x51, ignoreKey, 1},
+    {GREY, SCAN_HOME, SCAN_HOME, ignoreKey, 1},
+    {GREY, SCAN_END, SCAN_END, ignoreKey, 1},
+    {GREY, SCAN_PAGE_UP, SCAN_PAGE_UP, ignoreKey, 1},
+    {GREY, SCAN_PAGE_DOWN, SCAN_PAGE_DOWN, ignoreKey, 1},
     {ANY, ANY, ANY, typeKeyCharacter, 1},
 };
 

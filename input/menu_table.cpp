@@ -1,21 +1,41 @@
+// The menu bar's twelve commands and the user commands, by index.
 #include "input/menu_table.h"
 
+#include <cstring>
+
 #include "commands/commands.h"
-#include "core/config.h"
 #include "core/state.h"
-#include "dialogs/report.h"
-#include "input/function_keys.h"
-#include "input/keyboard.h"
 #include "launch/sessions.h"
 #include "panels/cursor.h"
-#include "panels/display.h"
+
+namespace {
+
+// Appends count characters of text to out; false, with out as it was, when
+// they do not fit with the terminator.
+bool appendBounded(char* out, size_t capacity, size_t& length, const char* text, size_t count) {
+    if (count >= capacity - length) return false;
+    std::memcpy(out + length, text, count);
+    length += count;
+    out[length] = '\0';
+    return true;
+}
+
+// Whether a name appended now would begin a word of the command: at the start,
+// or after a blank, with nothing but quote characters between. Inside a word
+// ("x%sy", "--file=%s") the name cannot be taken for an option.
+bool startsWord(const char* out, size_t length) {
+    while (length > 0 && (out[length - 1] == '"' || out[length - 1] == '\'')) --length;
+    return length == 0 || out[length - 1] == ' ' || out[length - 1] == '\t';
+}
+
+}  // namespace
 
 // Each item owns its word on " Help  Update  Size  Find  Copy  Move  MkDir  Erase
 // Comp  Options  Type  Drive " and half of the blanks on either side; the
 // boundaries fall between the two blanks that separate the words.
 MenuCommand menuCommands[MENU_COMMAND_COUNT] = {
     {"Help", editConfiguration, false, 5},
-    {"Update", rereadActivePanel, false, 13},
+    {"Update", updateActivePanel, false, 13},
     {"Size", showSize, true, 19},
     {"Find", findFiles, true, 25},
     {"Copy", copyEntries, true, 31},
@@ -51,4 +71,35 @@ void runUserCommand(unsigned index) {
         return;
     }
     startShellCommand("cmd.exe", state.userCommandBuffer);
+}
+
+// The template is a format with the name as its one argument. Every "%s" gives
+// the name (there is nothing else it could read), "%%" a percent sign, and any
+// other conversion stays as it is written.
+bool expandUserCommand(const char* templateText, const char* name, char* out, size_t capacity) {
+    if (capacity == 0) return false;
+    size_t length = 0;
+    out[0] = '\0';
+    const size_t nameLength = std::strlen(name);
+    for (const char* p = templateText; *p; ++p) {
+        bool fits;
+        if (p[0] == '%' && p[1] == 's') {
+            // A name beginning a word with "-" would reach the command as an
+            // option; as a path of the current directory it stays a name.
+            bool guard = name[0] == '-' && startsWord(out, length);
+            fits = (!guard || appendBounded(out, capacity, length, "./", 2)) &&
+                   appendBounded(out, capacity, length, name, nameLength);
+            ++p;
+        } else if (p[0] == '%' && p[1] == '%') {
+            fits = appendBounded(out, capacity, length, "%", 1);
+            ++p;
+        } else {
+            fits = appendBounded(out, capacity, length, p, 1);
+        }
+        if (!fits) {
+            out[0] = '\0';
+            return false;
+        }
+    }
+    return true;
 }

@@ -8,15 +8,12 @@
 #include "launch/sessions.h"
 #include "panels/cursor.h"
 #include "panels/display.h"
+#include "panels/tags.h"
 
 namespace {
 
 // Motion with no button, button 1 pressed, motion with button 2 down, button 2 pressed.
 constexpr USHORT MOUSE_EVENT_MASK = 0x1D;
-
-constexpr USHORT MENU_ROW = 0;
-constexpr USHORT TOP_FRAME_ROW = 1;
-constexpr USHORT BOTTOM_FRAME_ROW = 22;
 
 // A list row shows an entry of the panel under the pointer. The empty panel's
 // bottomIndex is 0 as well, so its row 3 (the empty-directory record) counts.
@@ -46,9 +43,9 @@ void scrollWhileHeld(void (*scroll)()) {
 void buttonOne() {
     USHORT row = state.mouseEvent.row;
     USHORT col = state.mouseEvent.col;
-    if (row == TOP_FRAME_ROW)
+    if (row == TITLE_ROW)
         scrollWhileHeld(scrollListDown);
-    else if (row == BOTTOM_FRAME_ROW)
+    else if (row == FOOTER_ROW)
         scrollWhileHeld(scrollListUp);
     else if (row == MENU_ROW)
         runMenuClick();

@@ -1,13 +1,13 @@
-// The cursor bar, scrolling a list by one entry, and tags.
+// The cursor bar: drawing, moving, scrolling a list by one entry, and the
+// entry under it.
 #include "panels/cursor.h"
 
 #include "panels/display.h"
 #include "panels/entry.h"
 #include "panels/entry_line.h"
+#include "panels/tags.h"
 
 namespace {
-
-constexpr char UNTAG_MARK = ' ';
 
 // The list area of a panel, without its frame: columns 1-38 or 41-78.
 unsigned listLeftColumn(PanelSide side) { return entryColumn(side); }
@@ -28,20 +28,77 @@ void scrollListArea(bool up) {
         VioScrollDn(FIRST_LIST_ROW, left, LAST_LIST_ROW, right, 1, cell, 0);
 }
 
-void setTag(Panel& panel, DirEntry& entry, bool tagged) {
-    entry.text[ENTRY_TAG] = tagged ? TAG_MARK : UNTAG_MARK;
-    panel.taggedCount = int16_t(panel.taggedCount + (tagged ? 1 : -1));
-}
-
-// Removes the tag of a tagged parent entry at index 0; true when it did.
-bool untagParentAtTop(Panel& panel) {
-    DirEntry& first = panel.entries[0];
-    if (!entryIsParent(&first) || !entryIsTagged(&first)) return false;
-    setTag(panel, first, false);
-    return true;
+// The index of the record on a list row of panel, or PANEL_CAPACITY when the
+// row is no list row or lies below the last record a panel can hold.
+unsigned recordIndexOnRow(const Panel& panel, unsigned row) {
+    if (row < FIRST_LIST_ROW || row > LAST_LIST_ROW) return PANEL_CAPACITY;
+    unsigned index = unsigned(panel.topIndex) + row - FIRST_LIST_ROW;
+    return index < PANEL_CAPACITY ? index : PANEL_CAPACITY;
 }
 
 }  // namespace
+
+DirEntry* entryOnRow(PanelSide side, unsigned row) {
+    Panel& panel = state.panels[side];
+    unsigned index = recordIndexOnRow(panel, row);
+    return index < PANEL_CAPACITY ? &panel.entries[index] : nullptr;
+}
+
+DirEntry* entryUnderCursor(Panel& panel) {
+    // An empty panel's bar shows the empty-directory record, which names nothing.
+    unsigned index = recordIndexOnRow(panel, state.cursorRow);
+    return index < panel.entryCount ? &panel.entries[index] : nullptr;
+}
+
+void drawCursorNormal() {
+    PanelSide side = sideOfColumn(state.cursorColumn);
+    const DirEntry* entry = entryOnRow(side, state.cursorRow);
+    if (!entry) return;  // no panel loaded yet: the bar stands off the screen
+    writeEntryLine(entry, state.cursorRow, side, normalEntryColour(entry));
+}
+
+void drawCursorHighlighted(uint16_t row, uint16_t column) {
+    PanelSide side = sideOfColumn(column);
+    const DirEntry* entry = entryOnRow(side, row);
+    if (!entry) return;
+    BYTE colour =
+        entryIsTagged(entry) ? state.colours.taggedCursorColour : state.colours.cursorColour;
+    writeEntryLine(entry, row, side, colour);
+}
+
+void moveBarDown() {
+    drawCursorNormal();
+    moveCursorDown();
+    drawCursorHighlighted(state.cursorRow, state.cursorColumn);
+}
+
+void moveBarUp() {
+    drawCursorNormal();
+    if (state.cursorRow <= FIRST_LIST_ROW)
+        scrollListDown();
+    else
+        --state.cursorRow;
+    drawCursorHighlighted(state.cursorRow, state.cursorColumn);
+}
+
+// The other panel becomes active without being listed again; the bar keeps its
+// row unless the panel's entries end above it.
+void switchPanel() {
+    drawCursorNormal();
+    PanelSide side = otherSide(state.activeSide);
+    activatePanel(side);
+    state.cursorColumn = uint16_t(entryColumn(side));
+    uint16_t bottom = state.panels[side].bottomIndex;
+    if (state.cursorRow - FIRST_LIST_ROW >= bottom)
+        state.cursorRow = uint16_t(bottom + FIRST_LIST_ROW);
+    drawCursorHighlighted(state.cursorRow, state.cursorColumn);
+}
+
+void toggleTagAndMoveDown() {
+    toggleTag(state.cursorRow, state.cursorColumn);
+    moveCursorDown();
+    drawCursorHighlighted(state.cursorRow, state.cursorColumn);
+}
 
 void moveCursorDown() {
     if (state.cursorRow >= LAST_LIST_ROW) {
@@ -73,19 +130,6 @@ void scrollListDown() {
     writeEntryLine(entry, FIRST_LIST_ROW, state.activeSide, normalEntryColour(entry));
 }
 
-void toggleTag(uint16_t row, uint16_t column) {
-    PanelSide side = sideOfColumn(column);
-    Panel& panel = state.panels[side];
-    DirEntry* onRow = entryOnRow(side, row);
-    if (!onRow) return;
-    DirEntry& entry = *onRow;
-    if (entryIsTagged(&entry))
-        setTag(panel, entry, false);
-    else if (!entryIsParent(&entry))
-        setTag(panel, entry, true);
-    writeEntryLine(&entry, row, side, normalEntryColour(&entry));
-}
-
 void redrawPanel(PanelSide side) {
     drawCursorNormal();
     const Panel& panel = state.panels[side];
@@ -111,11 +155,6 @@ void selectedFileName(char* name) {
     }
     const DirEntry* entry = entryOnRow(state.activeSide, state.cursorRow);
     if (entry) entryFileName(entry, name);
-}
-
-void untagParentEntries() {
-    if (untagParentAtTop(state.panels[LEFT_PANEL])) return;
-    untagParentAtTop(state.panels[RIGHT_PANEL]);
 }
 
 uint16_t activeEntryCount() { return activePanel().entryCount; }

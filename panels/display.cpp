@@ -13,6 +13,7 @@
 #include "panels/entry_line.h"
 #include "panels/footer.h"
 #include "panels/listing.h"
+#include "panels/tags.h"
 
 namespace {
 
@@ -22,23 +23,13 @@ constexpr char PANEL_TOP[] =
     "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
     "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB";
 constexpr char PANEL_DIVIDERS[] = "\xBA            \xB3         \xB3        \xB3      \xBA";
-constexpr char PANEL_BOTTOM[] =
-    "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
-    "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC";
 // The line of a list row that holds no entry: blanks and the three dividers.
 constexpr char BLANK_LIST_LINE[] = "            \xB3         \xB3        \xB3      ";
-constexpr unsigned PANEL_WIDTH = 40;
 static_assert(sizeof MENU_BAR - 1 == SCREEN_COLUMNS);
 static_assert(sizeof PANEL_TOP - 1 == PANEL_WIDTH);
 static_assert(sizeof PANEL_DIVIDERS - 1 == PANEL_WIDTH);
-static_assert(sizeof PANEL_BOTTOM - 1 == PANEL_WIDTH);
 static_assert(sizeof BLANK_LIST_LINE - 1 == ENTRY_SHOWN_LENGTH);
 
-constexpr unsigned MENU_ROW = 0;
-constexpr unsigned TITLE_ROW = 1;
-constexpr unsigned HEADING_ROW = 2;
-constexpr unsigned FOOTER_ROW = 22;
-constexpr unsigned COMMAND_ROW = 24;
 constexpr unsigned TITLE_PATH_LENGTH = 33;
 
 // The longest directory below the root that a panel keeps: "X:\" and it fit
@@ -47,33 +38,17 @@ constexpr USHORT DIRECTORY_BUFFER = sizeof state.commandLine.commandPrompt - 2 -
 static_assert(DIRECTORY_BUFFER == 75);
 static_assert(3 + DIRECTORY_BUFFER <= sizeof state.panels[0].path);
 
-unsigned panelOffset(PanelSide side) { return side == LEFT_PANEL ? 0 : PANEL_WIDTH; }
-
-void writeText(const char* text, unsigned length, unsigned row, unsigned column, BYTE colour) {
-    state.currentCell.currentAttribute = colour;
-    VioWrtCharStrAtt(text, USHORT(length), USHORT(row), USHORT(column),
-                     &state.currentCell.currentAttribute, 0);
-}
-
-// Writes text centred in the panel's 40 columns of row.
-void writeCentred(const char* text, unsigned row, PanelSide side, BYTE colour) {
-    unsigned length = unsigned(std::strlen(text));
-    unsigned column = length < PANEL_WIDTH ? (PANEL_WIDTH - length) / 2 : 0;
-    if (length > PANEL_WIDTH) length = PANEL_WIDTH;
-    writeText(text, length, row, panelOffset(side) + column, colour);
-}
-
 // " ▲ " and the first 33 characters of the path and " ▲ ".
 void writeTitle(PanelSide side, BYTE colour) {
     char title[PANEL_WIDTH];
     std::snprintf(title, sizeof title, " \x1E %.*s \x1E ", int(TITLE_PATH_LENGTH),
                   state.panels[side].path);
-    writeCentred(title, TITLE_ROW, side, colour);
+    writeCentredInPanel(title, TITLE_ROW, side, colour);
 }
 
 void writeTopFrame() {
-    writeText(PANEL_TOP, PANEL_WIDTH, TITLE_ROW, 0, state.colours.panelColour);
-    writeText(PANEL_TOP, PANEL_WIDTH, TITLE_ROW, PANEL_WIDTH, state.colours.panelColour);
+    writePanelText(PANEL_TOP, PANEL_WIDTH, TITLE_ROW, 0, state.colours.panelColour);
+    writePanelText(PANEL_TOP, PANEL_WIDTH, TITLE_ROW, PANEL_WIDTH, state.colours.panelColour);
 }
 
 void writeHeadings() {
@@ -81,10 +56,9 @@ void writeHeadings() {
     static const unsigned COLUMNS[] = {5, 16, 26, 34};
     for (unsigned side = 0; side < 2; ++side)
         for (unsigned i = 0; i < 4; ++i)
-            writeText(HEADINGS[i], 4, HEADING_ROW, COLUMNS[i] + side * PANEL_WIDTH,
-                      state.colours.titleColour);
+            writePanelText(HEADINGS[i], 4, HEADING_ROW, COLUMNS[i] + side * PANEL_WIDTH,
+                           state.colours.titleColour);
 }
-
 
 // Rewrites the command row: the prompt of panel side and the typed text after
 // it, with the text cursor right after the text.
@@ -121,8 +95,8 @@ void writeList(PanelSide side) {
     for (unsigned i = 0; i < shown; ++i)
         writeEntryLine(&panel.entries[i], FIRST_LIST_ROW + i, side, state.colours.panelColour);
     for (unsigned row = FIRST_LIST_ROW + shown; row <= LAST_LIST_ROW; ++row)
-        writeText(BLANK_LIST_LINE, ENTRY_SHOWN_LENGTH, row, entryColumn(side),
-                  state.colours.panelColour);
+        writePanelText(BLANK_LIST_LINE, ENTRY_SHOWN_LENGTH, row, entryColumn(side),
+                       state.colours.panelColour);
 }
 
 }  // namespace
@@ -141,61 +115,19 @@ void readCommandText() {
     line.commandText[graphicLength(line.commandText, length)] = '\0';
 }
 
-
-void formatPanelFooter(const Panel& panel, char* footer, size_t capacity) {
-    static const char* const UNITS[] = {"bytes", "Kbytes", "Mbytes", "Gbytes", "Tbytes",
-                                        "Pbytes", "Ebytes"};
-    unsigned long long total = panel.totalBytes;
-    for (unsigned unit = 0;; ++unit) {
-        int length = std::snprintf(footer, capacity, " \x1F %u file%s %llu %s \x1F ",
-                                   unsigned(panel.entryCount),
-                                   panel.entryCount == 1 ? " uses" : "s use", total, UNITS[unit]);
-        if ((length >= 0 && unsigned(length) <= ENTRY_SHOWN_LENGTH) || unit + 1 == 7) return;
-        total /= 1024;
-    }
-}
-
-namespace {
-
-void writeFooter(PanelSide side) {
-    writeText(PANEL_BOTTOM, PANEL_WIDTH, FOOTER_ROW, panelOffset(side), state.colours.panelColour);
-    char footer[64];
-    formatPanelFooter(state.panels[side], footer, sizeof footer);
-    writeCentred(footer, FOOTER_ROW, side, state.colours.titleColour);
-}
-
-}  // namespace
-
-DirEntry* entryOnRow(PanelSide side, unsigned row) {
-    if (row < FIRST_LIST_ROW || row > LAST_LIST_ROW) return nullptr;
-    unsigned index = state.panels[side].topIndex + row - FIRST_LIST_ROW;
-    if (index >= PANEL_CAPACITY) return nullptr;
-    return &state.panels[side].entries[index];
-}
-
-unsigned entryColumn(PanelSide side) { return panelOffset(side) + 1; }
-
-BYTE normalEntryColour(const DirEntry* entry) {
-    return entryIsTagged(entry) ? state.colours.taggedColour : state.colours.panelColour;
-}
-
-void writeEntryLine(const DirEntry* entry, unsigned row, PanelSide side, BYTE colour) {
-    writeText(entry->text + ENTRY_NAME, ENTRY_SHOWN_LENGTH, row, entryColumn(side), colour);
-}
-
 void drawScreenFrame() {
     state.currentCell.fillCharacter = ' ';
     state.currentCell.currentAttribute = 0x07;
     VioScrollUp(0, 0, SCREEN_ROWS - 1, SCREEN_COLUMNS - 1, SCREEN_ROWS,
                 reinterpret_cast<const BYTE*>(&state.currentCell), 0);
-    writeText(MENU_BAR, SCREEN_COLUMNS, MENU_ROW, 0, state.colours.menuColour);
+    writePanelText(MENU_BAR, SCREEN_COLUMNS, MENU_ROW, 0, state.colours.menuColour);
     writeTopFrame();
     for (unsigned row = HEADING_ROW; row <= LAST_LIST_ROW; ++row) {
-        writeText(PANEL_DIVIDERS, PANEL_WIDTH, row, 0, state.colours.panelColour);
-        writeText(PANEL_DIVIDERS, PANEL_WIDTH, row, PANEL_WIDTH, state.colours.panelColour);
+        writePanelText(PANEL_DIVIDERS, PANEL_WIDTH, row, 0, state.colours.panelColour);
+        writePanelText(PANEL_DIVIDERS, PANEL_WIDTH, row, PANEL_WIDTH, state.colours.panelColour);
     }
-    writeText(PANEL_BOTTOM, PANEL_WIDTH, FOOTER_ROW, 0, state.colours.panelColour);
-    writeText(PANEL_BOTTOM, PANEL_WIDTH, FOOTER_ROW, PANEL_WIDTH, state.colours.panelColour);
+    writeBottomFrame(LEFT_PANEL);
+    writeBottomFrame(RIGHT_PANEL);
     writeHeadings();
 }
 
@@ -276,7 +208,7 @@ void loadPanel(PanelSide side) {
     std::memcpy(panel.listedPath, panel.path, sizeof panel.path);
     panel.entryCount = count;
     panel.totalBytes = total;
-    panel.taggedCount = 0;
+    clearTags(panel);
     unsigned shown = panel.entryCount < LIST_ROWS ? panel.entryCount : LIST_ROWS;
     panel.topIndex = 0;
     panel.bottomIndex = USHORT(shown > 0 ? shown - 1 : 0);
@@ -305,6 +237,11 @@ void rereadActivePanel() {
     loadPanel(state.activeSide);
 }
 
+void refreshPanels() {
+    queryCurrentPath();
+    rereadBothPanels(state.activeSide);
+}
+
 void changeDrive(uint16_t drive) {
     state.lastReturnCode = DosSelectDisk(drive);
     if (state.lastReturnCode != NO_ERROR) reportError("invalid drive = SYS%.4hu", state.lastReturnCode);
@@ -316,18 +253,3 @@ void changeDrive(uint16_t drive) {
     }
 }
 
-void drawCursorNormal() {
-    PanelSide side = sideOfColumn(state.cursorColumn);
-    const DirEntry* entry = entryOnRow(side, state.cursorRow);
-    if (!entry) return;  // no panel loaded yet: the bar stands off the screen
-    writeEntryLine(entry, state.cursorRow, side, normalEntryColour(entry));
-}
-
-void drawCursorHighlighted(uint16_t row, uint16_t column) {
-    PanelSide side = sideOfColumn(column);
-    const DirEntry* entry = entryOnRow(side, row);
-    if (!entry) return;
-    BYTE colour =
-        entryIsTagged(entry) ? state.colours.taggedCursorColour : state.colours.cursorColour;
-    writeEntryLine(entry, row, side, colour);
-}

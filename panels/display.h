@@ -1,5 +1,6 @@
-// The screen frame, the panel titles, lists and footers, and the binding of
-// the active panel to the current drive and directory.
+// The screen frame, the panel titles and lists, the command-line prompt, and
+// the binding of the active panel to the current drive and directory: every
+// reading of a panel from its directory.
 #pragma once
 
 #include <cstdint>
@@ -23,11 +24,7 @@ void rereadBothPanels(PanelSide active);
 // Stores the current directory as the active panel's path and reads that
 // panel again; the other panel and its tags are not touched.
 void rereadActivePanel();
+// Re-reads both panels from the current drive and directory; the active panel stays active.
+void refreshPanels();
 // Selects drive (1 for A) and checks that its current directory can be read.
 void changeDrive(uint16_t drive);
-// The record on a list row of a panel, or nullptr when the row is no list row.
-DirEntry* entryOnRow(PanelSide side, unsigned row);
-// Draws the entry under the cursor bar in its normal colours.
-void drawCursorNormal();
-// Draws the entry of list row row in the bar's colours, in the panel of column.
-void drawCursorHighlighted(uint16_t row, uint16_t column);

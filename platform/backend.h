@@ -58,3 +58,4 @@ USHORT platformFault(const char* operation);
 
 // The program's own path, as DosGetModName reports it.
 void setProgramPath(const std::string& path);
+const std::string& programPath();

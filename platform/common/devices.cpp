@@ -1,17 +1,13 @@
-// The keyboard, mouse, time, session and process calls, handed to the
-// installed backend.
+// The keyboard, mouse, time and process calls, handed to the installed backend.
 #include <cstring>
 #include <string>
 
 #include "platform/backend.h"
 #include "platform/common/devices.h"
 #include "platform/common/screen.h"
-#include "platform/session/session_command.h"
 
 namespace {
 
-const PlatformBackend* installed = nullptr;
-std::string programPath;
 MouseState mouse;
 
 bool eventPassesMask(USHORT fs) {
@@ -22,17 +18,6 @@ bool eventPassesMask(USHORT fs) {
 
 }  // namespace
 
-void installPlatformBackend(const PlatformBackend* backend) { installed = backend; }
-
-const PlatformBackend& platformBackend() { return *installed; }
-
-USHORT platformFault(const char* operation) {
-    if (!installed || !installed->fault) return NO_ERROR;
-    return installed->fault(operation);
-}
-
-void setProgramPath(const std::string& path) { programPath = path; }
-
 const MouseState& mouseState() { return mouse; }
 
 void resetMouseState() { mouse = MouseState{}; }
@@ -40,9 +25,9 @@ void resetMouseState() { mouse = MouseState{}; }
 USHORT KbdCharIn(KBDKEYINFO* pkbci, USHORT, HKBD) {
     if (USHORT fault = platformFault("KbdCharIn")) return fault;
     KBDKEYINFO key{};
-    if (installed->readKey(&key)) {
+    if (platformBackend().readKey(&key)) {
         if (!key.fbStatus) key.fbStatus = KBDTRF_FINAL_CHAR_IN;
-        if (!key.time) key.time = installed->clockMilliseconds() | 1;
+        if (!key.time) key.time = platformBackend().clockMilliseconds() | 1;
         *pkbci = key;
     } else {
         pkbci->fbStatus = 0;
@@ -57,8 +42,8 @@ USHORT KbdStringIn(CHAR* pch, STRINGINBUF* pchIn, USHORT, HKBD) {
     USHORT length = 0;
     for (;;) {
         KBDKEYINFO key{};
-        if (!installed->readKey(&key)) {
-            installed->waitForInput();
+        if (!platformBackend().readKey(&key)) {
+            platformBackend().waitForInput();
             continue;
         }
         UCHAR c = key.chChar;
@@ -72,7 +57,7 @@ USHORT KbdStringIn(CHAR* pch, STRINGINBUF* pchIn, USHORT, HKBD) {
             continue;
         }
         if (c < 0x20 || length >= pchIn->cb) {
-            installed->beep(2000, 50);
+            platformBackend().beep(2000, 50);
             continue;
         }
         pch[length++] = CHAR(c);
@@ -84,7 +69,7 @@ USHORT KbdStringIn(CHAR* pch, STRINGINBUF* pchIn, USHORT, HKBD) {
 
 USHORT MouOpen(const CHAR*, HMOU* phmou) {
     if (USHORT fault = platformFault("MouOpen")) return fault;
-    if (USHORT error = installed->openMouse()) return error;
+    if (USHORT error = platformBackend().openMouse()) return error;
     mouse.open = true;
     *phmou = 1;
     return NO_ERROR;
@@ -122,9 +107,9 @@ USHORT MouSetPtrPos(PTRLOC* pmouLoc, HMOU) {
 USHORT MouReadEventQue(MOUEVENTINFO* pmouevEvent, USHORT*, HMOU) {
     if (USHORT fault = platformFault("MouReadEventQue")) return fault;
     MOUEVENTINFO event{};
-    while (installed->readMouse(&event)) {
+    while (platformBackend().readMouse(&event)) {
         if (!eventPassesMask(event.fs)) continue;
-        if (!event.time) event.time = installed->clockMilliseconds() | 1;
+        if (!event.time) event.time = platformBackend().clockMilliseconds() | 1;
         mouse.pointer = {event.row, event.col};
         *pmouevEvent = event;
         return NO_ERROR;
@@ -135,43 +120,30 @@ USHORT MouReadEventQue(MOUEVENTINFO* pmouevEvent, USHORT*, HMOU) {
 
 USHORT DosSleep(ULONG ulTime) {
     if (USHORT fault = platformFault("DosSleep")) return fault;
-    installed->sleep(ulTime);
+    platformBackend().sleep(ulTime);
     return NO_ERROR;
 }
 
 USHORT DosBeep(USHORT usFrequency, USHORT usDuration) {
     if (USHORT fault = platformFault("DosBeep")) return fault;
-    installed->beep(usFrequency, usDuration);
+    platformBackend().beep(usFrequency, usDuration);
     return NO_ERROR;
-}
-
-USHORT DosStartSession(STARTDATA* pstdata, USHORT* pidSession, USHORT* ppid) {
-    if (USHORT fault = platformFault("DosStartSession")) return fault;
-    HostCommand command;
-    USHORT built = buildHostCommand(*pstdata, command);
-    static USHORT nextId = 0;
-    USHORT result = installed->startSession(*pstdata, command, built);
-    if (result == NO_ERROR) {
-        ++nextId;
-        *pidSession = nextId;
-        *ppid = nextId;
-    }
-    return result;
 }
 
 USHORT DosWrite(USHORT hf, const void* pvBuf, USHORT cbBuf, USHORT* pcbBytesWritten) {
     if (USHORT fault = platformFault("DosWrite")) return fault;
     if (hf != STDOUT_HANDLE) return ERROR_INVALID_HANDLE;
-    installed->writeStdout(static_cast<const char*>(pvBuf), cbBuf);
+    platformBackend().writeStdout(static_cast<const char*>(pvBuf), cbBuf);
     *pcbBytesWritten = cbBuf;
     return NO_ERROR;
 }
 
 USHORT DosGetModName(USHORT, USHORT cbBuf, CHAR* pchBuf) {
     if (USHORT fault = platformFault("DosGetModName")) return fault;
-    if (programPath.size() + 1 > cbBuf) return ERROR_BUFFER_OVERFLOW;
-    std::memcpy(pchBuf, programPath.c_str(), programPath.size() + 1);
+    const std::string& path = programPath();
+    if (path.size() + 1 > cbBuf) return ERROR_BUFFER_OVERFLOW;
+    std::memcpy(pchBuf, path.c_str(), path.size() + 1);
     return NO_ERROR;
 }
 
-void DosExit(USHORT, USHORT usExitCode) { installed->exitProcess(usExitCode); }
+void DosExit(USHORT, USHORT usExitCode) { platformBackend().exitProcess(usExitCode); }

@@ -191,10 +191,10 @@ void pushText(const std::string& text) {
     for (char c : text) {
         UCHAR scan = 0;
         switch (c) {
-            case '\r': scan = 0x1C; break;
-            case '\t': scan = 0x0F; break;
-            case '\x1b': scan = 0x01; break;
-            case '\b': scan = 0x0E; break;
+            case '\r': scan = SCAN_ENTER; break;
+            case '\t': scan = SCAN_TAB; break;
+            case '\x1b': scan = SCAN_ESC; break;
+            case '\b': scan = SCAN_BACKSPACE; break;
             default: break;
         }
         pushKey(UCHAR(c), scan);
@@ -202,17 +202,10 @@ void pushText(const std::string& text) {
 }
 
 void pushExtendedKey(UCHAR scan) { pushKey(0xE0, scan); }
-void pushKeypadKey(UCHAR scan) { pushKey(0x00, scan); }
 
 void pushFunctionKey(unsigned n) {
-    static const UCHAR SCANS[12] = {0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40,
-                                    0x41, 0x42, 0x43, 0x44, 0x85, 0x86};
-    pushKey(0, SCANS[n - 1]);
-}
-
-void pushAltFunctionKey(unsigned n) {
-    static const UCHAR SCANS[12] = {0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D,
-                                    0x6E, 0x6F, 0x70, 0x71, 0x8B, 0x8C};
+    static const UCHAR SCANS[12] = {SCAN_F1, SCAN_F2, SCAN_F3, SCAN_F4,  SCAN_F5,  SCAN_F6,
+                                    SCAN_F7, SCAN_F8, SCAN_F9, SCAN_F10, SCAN_F11, SCAN_F12};
     pushKey(0, SCANS[n - 1]);
 }
 
@@ -227,7 +220,6 @@ void pushMouse(USHORT fs, USHORT row, USHORT col, unsigned afterEmptyReads) {
 
 size_t pendingKeys() { return backend.keys.size(); }
 size_t pendingMouseEvents() { return backend.mouse.size(); }
-ULONG clock() { return backend.clock; }
 const std::vector<ULONG>& sleeps() { return backend.sleeps; }
 void onSleep(std::function<void(ULONG)> hook) { backend.sleepHook = std::move(hook); }
 const std::vector<RecordedSession>& sessions() { return backend.sessions; }

@@ -49,12 +49,9 @@ size_t pendingMouseEvents();
 
 // Common keys.
 void pushExtendedKey(UCHAR scan);  // a grey key: chChar 0xE0
-void pushKeypadKey(UCHAR scan);    // a keypad or function key: chChar 0
 void pushFunctionKey(unsigned n);  // F1 to F12
-void pushAltFunctionKey(unsigned n);
 
-// The virtual clock, in milliseconds; sleeps advance it at once.
-ULONG clock();
+// The sleeps of the virtual clock, in milliseconds; each advances it at once.
 const std::vector<ULONG>& sleeps();
 // Called on the program's thread at every sleep, before the clock advances.
 void onSleep(std::function<void(ULONG milliseconds)> hook);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "tests/commands_fixture.h"
+#include "tests/commands/commands_fixture.h"
 
 namespace {
 

@@ -5,8 +5,9 @@
 
 #include "core/state.h"
 #include "input/function_keys.h"
+#include "input/menu_table.h"
 #include "panels/cursor.h"
-#include "tests/two_panel_fixture.h"
+#include "tests/support/two_panel_fixture.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST_F(UserCommandWordKeyTest, TheShellGetsTheNameInsideTheWordAsItIs) {
         std::strcpy(state.settings.userCommands[2], c.templateText);
         size_t before = tb::sessions().size();
         state.keyInfo.chChar = 0;
-        state.keyInfo.chScan = 0x6A;  // Alt+F3
+        state.keyInfo.chScan = SCAN_ALT_F3;
         runUserCommandKey();
         ASSERT_EQ(tb::sessions().size(), before + 1);
         const tb::RecordedSession& session = tb::sessions().back();

@@ -6,7 +6,7 @@
 
 #include "panels/entry.h"
 #include "panels/listing.h"
-#include "tests/panels_records.h"
+#include "tests/support/panels_records.h"
 #include "tests/support/fixture.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/startup.h"
 #include "core/state.h"
 #include "launch/sessions.h"
 #include "panels/display.h"

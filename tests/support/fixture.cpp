@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/startup.h"
+#include "program/startup.h"
 #include "platform/backend.h"
 #include "platform/host/hostfs.h"
 

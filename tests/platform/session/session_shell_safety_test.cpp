@@ -1,0 +1,189 @@
+// Host names full of shell characters reaching started programs: the built
+// command is run for real, with /bin/sh in the test's folder, against a
+// recording program of the test's own, to see that nothing else runs.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+#include "platform/host/hostfs.h"
+#include "platform/session/session_command.h"
+#include "tests/platform/host/hostfs_support.h"
+#include "tests/support/scoped_variable.h"
+#include "tests/support/fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Host names that would run something if a shell took them as text.
+const char* const DANGEROUS_NAMES[] = {
+    "a;: >pwned1",        "$(: >pwned2)",           "`: >pwned3`",   "it's here",
+    "say \"hi\" >pwned4", "line\n: >pwned5",        "back\\slash & : >pwned6",
+    "|| : >pwned7",       "*",                      "$HOME and ${PATH}",
+};
+
+class SessionShellSafety : public KorvanelTest {
+protected:
+    void SetUp() override {
+        KorvanelTest::SetUp();
+        // The recorder writes each argument it gets, NUL-terminated, as a
+        // program with options would see it: "-..." as an option.
+        makeFile("bin/mark",
+                 "#!/bin/sh\n"
+                 "for a in \"$@\"; do\n"
+                 "  case \"$a\" in -*) printf 'option %s\\000' \"$a\" ;; *) printf 'name %s\\000' \"$a\" ;; esac\n"
+                 "done >> \"$MARKLOG\"\n");
+        chmod((root() + "/bin/mark").c_str(), 0755);
+        makeDir("log");
+    }
+
+    // Makes the host files, each with a size of its own, and returns the
+    // short name each got, by host name.
+    std::map<std::string, std::string> makeNamed(const std::vector<std::string>& names) {
+        for (size_t i = 0; i < names.size(); ++i) makeFile("c/" + names[i], std::string(i + 1, 'x'));
+        std::map<std::string, std::string> shortNames;
+        for (const ListedName& listed : searchAll("*.*", 0x37)) {
+            if (listed.size >= 1 && listed.size <= names.size()) shortNames[names[listed.size - 1]] = listed.name;
+        }
+        EXPECT_EQ(shortNames.size(), names.size());
+        return shortNames;
+    }
+
+    HostCommand build(const std::string& program, const std::string& inputs) {
+        STARTDATA data{};
+        std::string name = program;
+        std::string text = inputs;
+        data.PgmName = name.data();
+        data.PgmInputs = text.data();
+        HostCommand command;
+        EXPECT_EQ(buildHostCommand(data, command), NO_ERROR) << inputs;
+        return command;
+    }
+
+    // Runs the command as the session would, with only the test's own
+    // programs on PATH, and returns what the recorder wrote.
+    std::vector<std::string> run(const HostCommand& command) {
+        std::string log = root() + "/log/marks";
+        fs::remove(log);
+        std::string path = root() + "/bin";
+        int code = inChild([&] {
+            if (chdir(command.folder.c_str()) != 0) return 120;
+            setenv("PATH", path.c_str(), 1);
+            setenv("MARKLOG", log.c_str(), 1);
+            std::vector<char*> argv;
+            for (const std::string& word : command.argv) argv.push_back(const_cast<char*>(word.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            return 121;
+        });
+        EXPECT_EQ(code, 0);
+        std::vector<std::string> marks;
+        std::string data = exists("log/marks") ? readFile("log/marks") : "";
+        for (size_t start = 0; start < data.size();) {
+            size_t end = data.find('\0', start);
+            if (end == std::string::npos) end = data.size();
+            marks.push_back(data.substr(start, end - start));
+            start = end + 1;
+        }
+        return marks;
+    }
+
+    // Whatever a name's text made run would have left a file "pwned..." below root().
+    std::vector<std::string> strayFiles() {
+        std::vector<std::string> stray;
+        for (const auto& entry : treeSnapshot(root())) {
+            if (fs::path(entry.first).filename().string().rfind("pwned", 0) == 0) stray.push_back(entry.first);
+        }
+        return stray;
+    }
+
+    // The settings the commands are built with, put back after the test.
+    ScopedVariable shell_{"SHELL", "/bin/sh"};
+    ScopedVariable path_{"PATH", std::getenv("PATH") ? std::getenv("PATH") : ""};
+};
+
+TEST_F(SessionShellSafety, EachNameReachesTheCommandAsOneWordAndNothingElseRuns) {
+    std::vector<std::string> names(std::begin(DANGEROUS_NAMES), std::end(DANGEROUS_NAMES));
+    auto shortNames = makeNamed(names);
+    setenv("PATH", (root() + "/bin").c_str(), 1);
+    std::string words;
+    std::vector<std::string> expected;
+    for (const std::string& name : names) {
+        words += " " + shortNames[name];
+        expected.push_back("name " + name);
+    }
+    // Through the user's shell, and as the one argument of a program started directly.
+    HostCommand shell = build("cmd.exe", "/C mark" + words);
+    ASSERT_EQ(shell.argv.size(), 3u);
+    EXPECT_EQ(shell.argv[0], "/bin/sh");
+    EXPECT_EQ(run(shell), expected);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        HostCommand direct = build("mark", shortNames[name]);
+        EXPECT_EQ(direct.argv, (std::vector<std::string>{root() + "/bin/mark", name}));
+        EXPECT_EQ(run(direct), (std::vector<std::string>{"name " + name}));
+    }
+    EXPECT_EQ(strayFiles(), std::vector<std::string>{});
+}
+
+TEST_F(SessionShellSafety, ARunnableEntryWithShellCharactersRunsItselfOnly) {
+    makeFile("c/go;: >pwned8.bat", "#!/bin/sh\nprintf 'name ran\\000' >> \"$MARKLOG\"\n");
+    chmod((driveC() + "/go;: >pwned8.bat").c_str(), 0755);
+    auto listed = searchNames("*.BAT");
+    ASSERT_EQ(listed.size(), 1u);
+    setenv("PATH", (root() + "/bin").c_str(), 1);
+    HostCommand command = build("cmd.exe", "/C " + listed[0]);
+    EXPECT_EQ(run(command), (std::vector<std::string>{"name ran"}));
+    EXPECT_EQ(strayFiles(), std::vector<std::string>{});
+}
+
+TEST_F(SessionShellSafety, ANameInsideTheUsersQuotesNeverBecomesShellText) {
+    auto shortNames = makeNamed({"a;: >pwned1", "$(: >pwned2)"});
+    setenv("PATH", (root() + "/bin").c_str(), 1);
+    const std::string inputs[] = {
+        "/C mark 'see " + shortNames["a;: >pwned1"] + " here'",
+        "/C mark \"see " + shortNames["$(: >pwned2)"] + " here\"",
+    };
+    for (const std::string& text : inputs) {
+        SCOPED_TRACE(text);
+        std::vector<std::string> marks = run(build("cmd.exe", text));
+        // One argument, whether the name in it was translated or left as typed.
+        ASSERT_EQ(marks.size(), 1u);
+        EXPECT_EQ(marks[0].rfind("name see ", 0), 0u);
+        EXPECT_EQ(strayFiles(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(SessionShellSafety, ANameBeginningWithADashReachesTheProgramAsAName) {
+    auto shortNames = makeNamed({"-rf everything"});
+    setenv("PATH", (root() + "/bin").c_str(), 1);
+    const std::string alias = shortNames["-rf everything"];
+    for (const HostCommand& command : {build("cmd.exe", "/C mark " + alias), build("mark", alias)}) {
+        SCOPED_TRACE(command.argv.back());
+        std::vector<std::string> marks = run(command);
+        ASSERT_EQ(marks.size(), 1u);
+        ASSERT_EQ(marks[0].rfind("name ", 0), 0u) << marks[0];
+        EXPECT_TRUE(fs::equivalent(driveC() + "/" + marks[0].substr(5), driveC() + "/-rf everything"));
+    }
+}
+
+// A host file spelt like another entry's alias appears after the panel read
+// the folder: the word still means the entry the panel shows under it.
+TEST_F(SessionShellSafety, AWordReachesTheEntryItsShortNameMeansInThePanel) {
+    auto shortNames = makeNamed({"My Documents"});
+    ASSERT_EQ(shortNames["My Documents"], "MYDOCU~1");
+    makeFile("c/mydocu~1", "another file");  // appears after the panel read the folder
+    std::vector<std::string> listed = searchNames("*.*");
+    std::sort(listed.begin(), listed.end());
+    ASSERT_EQ(listed, (std::vector<std::string>{"MYDOCU~1", "MYDOCU~2"}));
+    ASSERT_EQ(sizeByInfo("MYDOCU~1"), 1u);  // the file calls reach "My Documents"
+    setenv("PATH", (root() + "/bin").c_str(), 1);
+    EXPECT_EQ(run(build("cmd.exe", "/C mark mydocu~1")), (std::vector<std::string>{"name My Documents"}));
+    EXPECT_EQ(run(build("cmd.exe", "/C mark mydocu~2")), (std::vector<std::string>{"name mydocu~1"}));
+    EXPECT_EQ(run(build("mark", "MYDOCU~1")), (std::vector<std::string>{"name My Documents"}));
+}
+
+}  // namespace
