@@ -44,6 +44,7 @@ struct Panel {
     uint16_t topIndex;     // entry shown on row 3
     uint16_t bottomIndex;  // entry shown on the last occupied list row
     uint64_t totalBytes;   // allocated space of the listed entries; 64-bit so it never wraps
+    char listedPath[80];   // the path whose listing the entries hold; empty before the first
 };
 
 struct ColourScheme {

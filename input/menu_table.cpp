@@ -20,6 +20,14 @@ bool appendBounded(char* out, size_t capacity, size_t& length, const char* text,
     return true;
 }
 
+// Whether a name appended now would begin a word of the command: at the start,
+// or after a blank, with nothing but quote characters between. Inside a word
+// ("x%sy", "--file=%s") the name cannot be taken for an option.
+bool startsWord(const char* out, size_t length) {
+    while (length > 0 && (out[length - 1] == '"' || out[length - 1] == '\'')) --length;
+    return length == 0 || out[length - 1] == ' ' || out[length - 1] == '\t';
+}
+
 }  // namespace
 
 // Each item owns its word on " Help  Update  Size  Find  Copy  Move  MkDir  Erase
@@ -76,9 +84,10 @@ bool expandUserCommand(const char* templateText, const char* name, char* out, si
     for (const char* p = templateText; *p; ++p) {
         bool fits;
         if (p[0] == '%' && p[1] == 's') {
-            // A name beginning with "-" would reach the command as an option;
-            // as a path of the current directory it stays a name.
-            fits = (name[0] != '-' || appendBounded(out, capacity, length, "./", 2)) &&
+            // A name beginning a word with "-" would reach the command as an
+            // option; as a path of the current directory it stays a name.
+            bool guard = name[0] == '-' && startsWord(out, length);
+            fits = (!guard || appendBounded(out, capacity, length, "./", 2)) &&
                    appendBounded(out, capacity, length, name, nameLength);
             ++p;
         } else if (p[0] == '%' && p[1] == '%') {

@@ -24,7 +24,8 @@ void runMenuCommand(unsigned index);
 // Fills the template of user command index (0 for af01) with the selected name
 // and runs it in the command interpreter.
 void runUserCommand(unsigned index);
-// Expands a user command template: "%s" the name, "%%" a percent sign. Never
+// Expands a user command template: "%s" the name ("./" before a name that
+// begins with "-" where it begins a word), "%%" a percent sign. Never
 // reads anything but the one name and never writes past capacity. False, and
 // out empty, when the command does not fit: a cut command would be another one.
 bool expandUserCommand(const char* templateText, const char* name, char* out, size_t capacity);

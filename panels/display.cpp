@@ -172,10 +172,42 @@ void activatePanel(PanelSide side) {
         reportError("invalid subdirectory = SYS%.4hu", state.lastReturnCode);
 }
 
+namespace {
+
+// After a folder that could not be read: the panel goes on showing the folder
+// it listed last as it showed it (entries, tags, scroll position), and that
+// folder is the current one again. The bar stays where it stood in the panel,
+// or comes to its first row.
+void returnToListedFolder(PanelSide side) {
+    Panel& panel = state.panels[side];
+    std::memcpy(panel.path, panel.listedPath, sizeof panel.path);
+    activatePanel(side);
+    if (sideOfColumn(state.cursorColumn) != side || state.cursorRow < FIRST_LIST_ROW ||
+        state.cursorRow > FIRST_LIST_ROW + panel.bottomIndex - panel.topIndex) {
+        state.cursorRow = FIRST_LIST_ROW;
+        state.cursorColumn = USHORT(entryColumn(side));
+    }
+    redrawPanel(side);
+    writeFooter(side);
+}
+
+}  // namespace
+
 void loadPanel(PanelSide side) {
     drawCursorNormal();
     Panel& panel = state.panels[side];
-    panel.entryCount = listDirectory(panel.entries, &panel.totalBytes);
+    // A panel that has shown a folder keeps it when the new one cannot be
+    // read; one that has shown none yet shows the folder as empty.
+    bool refused = false;
+    uint64_t total = 0;
+    uint16_t count = listDirectory(panel.entries, &total, panel.listedPath[0] ? &refused : nullptr);
+    if (refused) {
+        returnToListedFolder(side);
+        return;
+    }
+    std::memcpy(panel.listedPath, panel.path, sizeof panel.path);
+    panel.entryCount = count;
+    panel.totalBytes = total;
     clearTags(panel);
     unsigned shown = panel.entryCount < LIST_ROWS ? panel.entryCount : LIST_ROWS;
     panel.topIndex = 0;

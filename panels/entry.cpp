@@ -49,11 +49,18 @@ void entryTimestamp(const DirEntry* entry, uint32_t* stamp) {
     unsigned minute = readTwoDigits(entry->text, &at, '\0');
 
     // The field shows the year modulo 100: 80 to 99 stand for 1980 to 1999,
-    // 00 to 79 for 2000 to 2079. The stored year counts from 1980.
+    // 00 to 79 for 2000 to 2079, unless the record holds the year itself.
+    // The stored year counts from 1980.
     unsigned storedYear = shownYear >= 80 ? shownYear - 80 : shownYear + 20;
+    UCHAR hiddenYear = UCHAR(entry->text[ENTRY_YEAR]);
+    if (hiddenYear & 0x80) storedYear = hiddenYear & 0x7Fu;
     uint32_t date = (day & 0x1F) | (month & 0x0F) << 5 | (storedYear & 0x7F) << 9;
     uint32_t time = (hour & 0x1F) << 11 | (minute & 0x3F) << 5;
     *stamp = date << 16 | time;
+}
+
+char entryHiddenYear(unsigned storedYear) {
+    return storedYear >= 100 ? char(0x80 | (storedYear & 0x7F)) : '\0';
 }
 
 char* joinPath(const char* directory, const char* name, char* out, size_t capacity) {

@@ -77,7 +77,7 @@ void formatRecord(DirEntry* entry, const FILEFINDBUF& found, bool parent) {
                   unsigned(found.fdateLastWrite.day), unsigned(found.fdateLastWrite.month),
                   shownYear(found.fdateLastWrite), unsigned(found.ftimeLastWrite.hours),
                   unsigned(found.ftimeLastWrite.minutes));
-    entry->text[sizeof entry->text - 1] = '\0';
+    entry->text[ENTRY_YEAR] = entryHiddenYear(found.fdateLastWrite.year);
 }
 
 // Lower-cases the kind marker, the name and the extension of a file record.
@@ -129,8 +129,9 @@ void moveNameFirst(DirEntry* entry) {
 
 }  // namespace
 
-uint16_t scanDirectory(DirEntry* entries, uint64_t* total) {
+uint16_t scanDirectory(DirEntry* entries, uint64_t* total, bool* refused) {
     *total = 0;
+    if (refused) *refused = false;
     HDIR handle = HDIR_CREATE;
     FILEFINDBUF found{};
     USHORT count = 1;
@@ -138,6 +139,16 @@ uint16_t scanDirectory(DirEntry* entries, uint64_t* total) {
                                         sizeof found, &count, 0);
     if (state.lastReturnCode == ERROR_NO_MORE_FILES) {
         storeEmptyRecord(&entries[0]);
+        return 0;
+    }
+    if (state.lastReturnCode == ERROR_ACCESS_DENIED) {
+        // A folder the user may enter but not read: nothing is wrong with the
+        // machine, so it is reported and the program goes on.
+        reportError("error opening directory search = SYS%.4hu", state.lastReturnCode);
+        if (refused)
+            *refused = true;
+        else
+            storeEmptyRecord(&entries[0]);
         return 0;
     }
     if (state.lastReturnCode != NO_ERROR)
@@ -168,10 +179,10 @@ uint16_t scanDirectory(DirEntry* entries, uint64_t* total) {
     return uint16_t(index);
 }
 
-uint16_t listDirectory(DirEntry* entries, uint64_t* total) {
+uint16_t listDirectory(DirEntry* entries, uint64_t* total, bool* refused) {
     *total = 0;
     uint64_t listedTotal = 0;
-    uint16_t count = scanDirectory(entries, &listedTotal);
+    uint16_t count = scanDirectory(entries, &listedTotal, refused);
     std::sort(entries, entries + count, [](const DirEntry& a, const DirEntry& b) {
         return compareEntryKeys(&a, &b) < 0;
     });

@@ -467,7 +467,9 @@ TEST_F(PanelDisplayTest, FailuresAreReportedAndTheFatalOnesEndTheProgram) {
         {"DosChDir", 1, 3, update, "invalid subdirectory = SYS0003", -1},
         {"MouSetPtrPos", 1, 87, update, "error positioning mouse = SYS0087", 1},
         {"MouSetPtrPos", 2, 87, loadRight, "error positioning mouse = SYS0087", 1},
-        {"DosFindFirst", 1, 5, update, "error opening directory search = SYS0005", 1},
+        // A folder that may not be read is no broken machine; other failures are.
+        {"DosFindFirst", 1, 5, update, "error opening directory search = SYS0005", -1},
+        {"DosFindFirst", 1, 6, update, "error opening directory search = SYS0006", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.operation) + " " + c.message);

@@ -203,16 +203,18 @@ TEST_F(PanelListingTest, MoreEntriesThanAPanelHoldsKeepTheFirstAndTellTheUser) {
     EXPECT_EQ(tb::exitCode(), std::nullopt);
 }
 
-TEST_F(PanelListingTest, SearchFailuresEndTheProgramButNoMatchIsAnEmptyListing) {
+TEST_F(PanelListingTest, SearchFailuresEndTheProgramButNoMatchOrNoReadingIsAnEmptyListing) {
     struct Case {
         const char* operation;
         USHORT error;
-        const char* message;  // nullptr: no message, the listing goes on
-        int count;
+        const char* message;  // nullptr: no message
+        int count;            // -1: the program ends
     };
     const Case cases[] = {
         {"DosFindFirst", 18, nullptr, 0},
-        {"DosFindFirst", 5, "error opening directory search = SYS0005", -1},
+        // A folder that may be entered but not read is reported and lists as empty.
+        {"DosFindFirst", 5, "error opening directory search = SYS0005", 0},
+        {"DosFindFirst", 6, "error opening directory search = SYS0006", -1},
         {"DosFindClose", 6, "error closing directory search = SYS0006", -1},
         {"DosFindNext", 31, nullptr, 1},  // taken as the end of the directory
     };
@@ -222,16 +224,16 @@ TEST_F(PanelListingTest, SearchFailuresEndTheProgramButNoMatchIsAnEmptyListing) 
         SCOPED_TRACE(std::string(c.operation) + " " + std::to_string(c.error));
         tb::injectFault(c.operation, 1, c.error);
         state.messageBuffer[0] = '\0';
+        std::memset(state.panels[LEFT_PANEL].entries, 'x', sizeof(DirEntry));
         int count = -1;
         if (c.message) tb::pushKey('x');  // dismisses the box
         int exit = exitCodeOf([&] { count = list(); });
-        if (c.message) {
+        EXPECT_STREQ(state.messageBuffer, c.message ? c.message : "");
+        if (c.count < 0) {
             EXPECT_EQ(exit, 1);
-            EXPECT_STREQ(state.messageBuffer, c.message);
         } else {
             EXPECT_EQ(exit, -1);
             EXPECT_EQ(count, c.count);
-            EXPECT_STREQ(state.messageBuffer, "");
         }
         if (c.count == 0) {
             EXPECT_EQ(recordBytes(entry(0)), EMPTY_RECORD);

@@ -1,0 +1,84 @@
+// The real program, run by an ordinary user, on folders that user may enter
+// but not read: the box, and the program goes on in the folder it showed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tmux_session.h"
+
+namespace {
+
+const char REFUSED[] = "error opening directory search = SYS0005";
+const char SETPRIV[] = "/usr/bin/setpriv";
+
+class UnreadableFolderProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (geteuid() == 0 && access(SETPRIV, X_OK) != 0) GTEST_SKIP() << "no setpriv to run as a user";
+        std::filesystem::create_directories(t.driveFolder() + "/private");
+        std::ofstream(t.driveFolder() + "/private/inner.txt") << "inner";
+        std::ofstream(t.driveFolder() + "/alpha.txt") << "alpha";
+        ::chmod((t.driveFolder() + "/private").c_str(), 0311);
+        // The user must reach the drive folder through the test's own folder.
+        for (const std::string& folder : {t.folder(), t.driveFolder(), t.folder() + "/home"})
+            ::chmod(folder.c_str(), 0755);
+        ::chmod((t.folder() + "/tmp").c_str(), 01777);
+    }
+
+    // The program in the drive folder, as the user nobody when the tests run as root.
+    bool startAsUser() {
+        std::vector<std::string> argv = {"sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh",
+                                         t.driveFolder()};
+        if (geteuid() == 0)
+            argv.insert(argv.end(), {SETPRIV, "--reuid=65534", "--regid=65534", "--clear-groups"});
+        argv.push_back(KORVANEL_BINARY);
+        return t.start(argv) && t.waitUntil([&] {
+                   std::vector<std::string> rows = t.rows();
+                   return rows.size() >= 25 && rows[24].rfind("[C:\\]", 0) == 0 &&
+                          rows[4].find("alpha") != std::string::npos;
+               });
+    }
+
+    // The box comes, a key takes it away, and the panel shows the drive folder.
+    void expectRefusedAndBack() {
+        ASSERT_TRUE(t.waitForText(REFUSED)) << t.screen();
+        t.typeText("x");
+        ASSERT_TRUE(t.waitForNoText(REFUSED)) << t.screen();
+        std::vector<std::string> rows = t.rows();
+        EXPECT_EQ(rows[1].find("C:\\PRIVATE"), std::string::npos) << rows[1];
+        EXPECT_NE(rows[3].find("PRIVATE"), std::string::npos) << rows[3];
+        EXPECT_NE(rows[4].find("alpha"), std::string::npos) << rows[4];
+        EXPECT_EQ(rows[24].rfind("[C:\\]", 0), 0u) << rows[24];
+    }
+
+    // The program still reads keys: typed text shows after the prompt.
+    void expectItGoesOn(const std::string& text) {
+        t.typeText(text);
+        ASSERT_TRUE(t.waitUntil([&] { return t.rows()[24].rfind("[C:\\]" + text, 0) == 0; })) << t.screen();
+        t.sendKeys({"Escape"});
+        ASSERT_TRUE(t.waitUntil([&] { return trimmedRight(t.rows()[24]) == "[C:\\]"; })) << t.screen();
+    }
+
+    TmuxSession t;
+};
+
+TEST_F(UnreadableFolderProgram, EnteringItAndUpdatingAFolderThatLostItsReadingShowTheBoxOnly) {
+    ASSERT_TRUE(startAsUser()) << t.screen();
+
+    t.sendKeys({"Enter"});  // the bar is on PRIVATE
+    expectRefusedAndBack();
+    expectItGoesOn("still");
+
+    ::chmod(t.driveFolder().c_str(), 0311);
+    t.sendKeys({"F2"});
+    expectRefusedAndBack();
+    ::chmod(t.driveFolder().c_str(), 0755);
+    expectItGoesOn("again");
+}
+
+}  // namespace
