@@ -29,8 +29,9 @@ const char USAGE_HEAD[] =
     "Without an argument the configuration is the first of these that exists:\n";
 
 const char USAGE_TAIL[] =
-    "F1 (Help) edits your own, making it the first time as a copy of the one in\n"
-    "use; F10 (Options) reads the one in use again.\n"
+    "F1 (Help) edits your own (or the file given as the argument), making it the\n"
+    "first time as a copy of the one in use; F10 (Options) reads the file in use\n"
+    "again.\n"
     "\n"
     "Environment:\n"
     "  KORVANEL_DRIVES   the drives, as LETTER=FOLDER items separated by \";\",\n"
