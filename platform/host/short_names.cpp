@@ -444,6 +444,48 @@ NameLookup lookupName(int dirFd, std::string_view name, FolderTable** slot) {
     return findInTable(*table, folded);
 }
 
+NameLookup lookupHostName(int dirFd, std::string_view hostName, FolderTable** slot) {
+    auto find = [&](const FolderTable& table) {
+        NameLookup result;
+        uint32_t first = 0;
+        unsigned matches = presentWithFold(table, hostName, &first);
+        if (matches == 0) {
+            result.error = ERROR_FILE_NOT_FOUND;
+        } else if (matches > 1) {
+            result.error = ERROR_ACCESS_DENIED;  // case twins: either could be meant
+        } else {
+            result.index = first;
+            result.hostName = table.entries[first].hostName;
+            result.shortName = table.entries[first].shortName;
+        }
+        return result;
+    };
+    struct stat folder;
+    if (fstat(dirFd, &folder) != 0) {
+        NameLookup failed;
+        failed.error = errorFromErrno(errno);
+        return failed;
+    }
+    FolderTable* table = &tableOf(folder);
+    if (slot) *slot = table;
+    if (table->scanCount > 0) {
+        NameLookup known = find(*table);
+        // One match that is still there is the answer; a miss or twins only
+        // when the table is known to match the folder.
+        struct stat entry;
+        if (known.error == NO_ERROR &&
+            fstatat(dirFd, known.hostName.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0)
+            return known;
+        if (known.error != NO_ERROR && tableIsFresh(*table, folder)) return known;
+    }
+    if (USHORT error = readFolder(dirFd, folder, table, nullptr)) {
+        NameLookup failed;
+        failed.error = error;
+        return failed;
+    }
+    return find(*table);
+}
+
 // Changes made by this program need no new read of the folder. The folder's
 // modification time moves on with them, so a later miss still reads it again.
 void noteAdded(int dirFd, const std::string& hostName, FolderTable** slot) {
