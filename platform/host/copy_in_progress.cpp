@@ -4,13 +4,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <set>
-#include <utility>
+#include <tuple>
 
 #include "platform/host/copy_internal.h"
 #include "platform/host/hostfs.h"
@@ -85,10 +87,24 @@ void removeStaleTemporaries(int folder, std::vector<std::string>& names) {
 }
 
 void removeStaleTemporariesOnce(int folder) {
-    static std::set<std::pair<dev_t, ino_t>> swept;
-    struct stat status;
-    if (fstat(folder, &status) != 0) return;
-    if (!swept.insert({status.st_dev, status.st_ino}).second) return;
+    // A folder by its device, inode and birth time: a folder made later under
+    // a reused inode number is another folder.
+    struct Key {
+        dev_t device;
+        ino_t inode;
+        long long born;
+        bool operator<(const Key& other) const {
+            return std::tie(device, inode, born) < std::tie(other.device, other.inode, other.born);
+        }
+    };
+    static std::set<Key> swept;
+    struct statx status;
+    if (statx(folder, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &status) != 0) return;
+    long long born = (status.stx_mask & STATX_BTIME)
+                         ? (long long)status.stx_btime.tv_sec * 1'000'000'000 + status.stx_btime.tv_nsec
+                         : 0;
+    Key key{makedev(status.stx_dev_major, status.stx_dev_minor), ino_t(status.stx_ino), born};
+    if (!swept.insert(key).second) return;
     Fd reader(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!reader.valid()) return;
     std::vector<std::string> names;
