@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/backend.h"
@@ -186,11 +187,29 @@ ssize_t readGrowing(std::vector<char>& buffer, Read read) {
     return -1;
 }
 
+// Pairs of source and target device that cannot share extents.
+std::vector<std::pair<dev_t, dev_t>> unsharedDevices;
+
+// Whether extents can be shared from one device to another, as far as is
+// known: a pair that refused once is not asked again.
+bool mayShareExtents(dev_t from, dev_t to) {
+    for (const auto& [source, target] : unsharedDevices) {
+        if (source == from && target == to) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-USHORT copyFileData(int in, int out, const struct stat& source) {
+USHORT copyFileData(int in, int out, const struct stat& source, dev_t targetDevice) {
     // Shared extents keep the holes too and cost no data at all.
-    if (source.st_size > 0 && ioctl(out, FICLONE, in) == 0) return NO_ERROR;
+    if (source.st_size > 0 && mayShareExtents(source.st_dev, targetDevice)) {
+        if (ioctl(out, FICLONE, in) == 0) return NO_ERROR;
+        if ((errno == EOPNOTSUPP || errno == EXDEV || errno == ENOTTY || errno == ENOSYS) &&
+            unsharedDevices.size() < 64) {
+            unsharedDevices.emplace_back(source.st_dev, targetDevice);
+        }
+    }
     // Fewer blocks than the size needs: there are holes to keep.
     if (source.st_size > 0 && uint64_t(source.st_blocks) * 512 < uint64_t(source.st_size)) {
         return copySparse(in, out, source);

@@ -62,10 +62,11 @@ void removeStaleTemporariesOnce(int folder);
 // ---------------------------------------------------------------------------
 // Data and extended attributes (copy_data.cpp)
 
-// The data of in (whose status is source) to the new, empty file out: shared
-// with the source where both file systems allow it, with the source's holes
-// kept as holes, else by the kernel's copy or read and write.
-USHORT copyFileData(int in, int out, const struct stat& source);
+// The data of in (whose status is source) to the new, empty file out on the
+// device targetDevice: shared with the source where both file systems allow
+// it, with the source's holes kept as holes, else by the kernel's copy or
+// read and write.
+USHORT copyFileData(int in, int out, const struct stat& source, dev_t targetDevice);
 
 // The extended attributes (access lists, capabilities and labels among them)
 // of the source entry to the target entry, each given by a descriptor or,

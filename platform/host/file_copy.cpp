@@ -43,18 +43,20 @@ struct TargetFolder {
     int fd = -1;
     bool givesAccessLists = false;  // a default access list, inherited by new entries
     bool fresh = false;             // made by this copy: nothing was there before
+    dev_t device = 0;
 };
 
 // Owner (where the user may give it), extended attributes, permissions and
 // times of the source, for an entry made with the permission bits `made`.
 // The owner goes first, as a new owner takes capabilities off a file.
 USHORT copyAttributes(int in, int out, const struct stat& source, mode_t made, bool givesAccessLists) {
+    static const uid_t user = geteuid();
+    static const gid_t group = getegid();
     mode_t wanted = source.st_mode & 07777;
     bool owned = false;
-    if ((source.st_uid != geteuid() || source.st_gid != getegid()) &&
-        (geteuid() == 0 || source.st_uid == geteuid())) {
+    if ((source.st_uid != user || source.st_gid != group) && (user == 0 || source.st_uid == user)) {
         // Keeping the copier's group where the source's cannot be given is no failure.
-        owned = fchown(out, geteuid() == 0 ? source.st_uid : uid_t(-1), source.st_gid) == 0;
+        owned = fchown(out, user == 0 ? source.st_uid : uid_t(-1), source.st_gid) == 0;
     }
     bool hadAccessList = false, hadDefaultList = false;
     if (USHORT error = copyExtendedAttributes(EntryRef{in}, EntryRef{out}, hadAccessList, hadDefaultList)) {
@@ -188,21 +190,26 @@ bool linkToEarlierCopy(TreeCopy& tree, const struct stat& source, const TargetFo
         error = NO_ERROR;  // the target is that file already
         return true;
     }
-    std::string temporary;
-    if (makeTemporary(folder.fd, temporary, [&](const char* name) {
-            return linkat(tree.topFolder, earlier->second.path.c_str(), folder.fd, name, 0);
-        }) != 0) {
+    // Where nothing is replaced the link goes straight to its name (a link
+    // is whole or not there at all); else under a temporary name first.
+    std::string linkName = targetName;
+    const char* earlierPath = earlier->second.path.c_str();
+    if (!existing) {
+        if (linkat(tree.topFolder, earlierPath, folder.fd, linkName.c_str(), 0) != 0) return false;
+    } else if (makeTemporary(folder.fd, linkName, [&](const char* name) {
+                   return linkat(tree.topFolder, earlierPath, folder.fd, name, 0);
+               }) != 0) {
         return false;
     }
     // The earlier copy may have been changed for another file meanwhile.
     struct stat linked;
-    if (fstatat(folder.fd, temporary.c_str(), &linked, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (fstatat(folder.fd, linkName.c_str(), &linked, AT_SYMLINK_NOFOLLOW) != 0 ||
         identityOf(linked) != earlier->second.copy) {
-        unlinkat(folder.fd, temporary.c_str(), 0);
-        finishTemporary();
+        unlinkat(folder.fd, linkName.c_str(), 0);
+        if (existing) finishTemporary();
         return false;
     }
-    error = placeTemporary(folder, temporary, targetName, NO_ERROR);
+    error = existing ? placeTemporary(folder, linkName, targetName, NO_ERROR) : USHORT(NO_ERROR);
     return true;
 }
 
@@ -214,21 +221,66 @@ void rememberLinkedCopy(TreeCopy& tree, const struct stat& source, const TargetF
     tree.links.emplace(identityOf(source), LinkedCopy{pathBelowTop(tree, targetName), identityOf(copy)});
 }
 
+// A file made without a name in the folder, or -1 where the file system
+// cannot make one.
+int openUnnamed(const TargetFolder& folder, mode_t mode) {
+    static bool unsupported = false;
+    if (unsupported) return -1;
+    int fd = openat(folder.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) unsupported = true;
+    return fd;
+}
+
+// Gives the unnamed file its name; never in place of an entry that appeared
+// there meanwhile.
+int nameUnnamed(int fd, const TargetFolder& folder, const std::string& name) {
+    // Naming by the descriptor itself needs a privilege; the descriptor's
+    // path in /proc does the same for anyone.
+    static bool byDescriptor = true;
+    if (byDescriptor) {
+        if (linkat(fd, "", folder.fd, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+        if (errno != ENOENT && errno != EPERM) return -1;
+        byDescriptor = false;
+    }
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    return linkat(AT_FDCWD, path, folder.fd, name.c_str(), AT_SYMLINK_FOLLOW);
+}
+
+// A file that replaces nothing is written without a name and named when
+// whole: a copy cut short, however hard, leaves nothing of it. One that
+// replaces a file is written under a temporary name and renamed over it.
 USHORT copyRegularFile(int sourceFolder, const std::string& sourceName, const TargetFolder& folder,
-                       const std::string& targetName) {
+                       const std::string& targetName, bool replacing) {
     // Not blocking: a file swapped for a pipe meanwhile must not hang the copy.
     Fd in(openat(sourceFolder, sourceName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (!in.valid()) return errorFromErrno(errno);
     struct stat source;
     if (fstat(in.get(), &source) != 0) return errorFromErrno(errno);
     if (!S_ISREG(source.st_mode)) return ERROR_ACCESS_DENIED;
+    if (!replacing) {
+        Fd unnamed(openUnnamed(folder, createdMode(source)));
+        if (unnamed.valid()) {
+            USHORT error = copyFileData(in.get(), unnamed.get(), source, folder.device);
+            if (!error) {
+                error = copyAttributes(in.get(), unnamed.get(), source, createdMode(source),
+                                       folder.givesAccessLists);
+            }
+            if (!error && nameUnnamed(unnamed.get(), folder, targetName) != 0) error = errorFromErrno(errno);
+            if (::close(unnamed.release()) != 0 && !error) {
+                error = errorFromErrno(errno);
+                unlinkat(folder.fd, targetName.c_str(), 0);
+            }
+            return error;
+        }
+    }
     std::string temporary;
     Fd out(makeTemporary(folder.fd, temporary, [&](const char* name) {
         return openat(folder.fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                       createdMode(source));
     }));
     if (!out.valid()) return errorFromErrno(errno);
-    USHORT error = copyFileData(in.get(), out.get(), source);
+    USHORT error = copyFileData(in.get(), out.get(), source, folder.device);
     if (!error) error = copyAttributes(in.get(), out.get(), source, createdMode(source), folder.givesAccessLists);
     if (::close(out.release()) != 0 && !error) error = errorFromErrno(errno);
     return placeTemporary(folder, temporary, targetName, error);
@@ -373,6 +425,7 @@ USHORT copyDirectory(TreeCopy& tree, int sourceFolder, const std::string& source
     // The folder checked above, not one put in its place meanwhile.
     if (existing && !sameEntry(opened, *existing)) return ERROR_ACCESS_DENIED;
     to.fd = target.get();
+    to.device = opened.st_dev;
     to.givesAccessLists = givesDefaultAccessList(to.fd);
 
     tree.sourceFolders.push_back(identityOf(source));
@@ -404,7 +457,7 @@ USHORT copyEntry(TreeCopy& tree, int sourceFolder, const std::string& sourceName
         return error;
     }
     if (S_ISREG(source.st_mode)) {
-        error = copyRegularFile(sourceFolder, sourceName, folder, targetName);
+        error = copyRegularFile(sourceFolder, sourceName, folder, targetName, existing != nullptr);
     } else if (S_ISLNK(source.st_mode)) {
         error = copyLink(sourceFolder, sourceName, source, folder, targetName);
     } else {
@@ -440,6 +493,9 @@ USHORT DosCopy(const CHAR* pszSrc, const CHAR* pszDst, USHORT usOpt, ULONG) {
     struct stat existing;
     bool targetExists = fstatat(to.fd, targetName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
     if (!targetExists && errno != ENOENT) return errorFromErrno(errno);
+    struct stat folder;
+    if (fstat(to.fd, &folder) != 0) return errorFromErrno(errno);
+    to.device = folder.st_dev;
     to.givesAccessLists = givesDefaultAccessList(to.fd);
     removeStaleTemporariesOnce(to.fd);
 

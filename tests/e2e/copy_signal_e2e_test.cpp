@@ -1,6 +1,7 @@
 // A copy in the real program ended by SIGTERM part way: the handler takes the
-// temporary it was writing away, and no file is left under its real name that
-// is not whole.
+// temporary it was writing away (a file that replaces another), a new file
+// written without a name goes with the process, and no file is left under its
+// real name that is not whole.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,68 +53,100 @@ int barRow(TmuxSession& t, int column) {
     return -1;
 }
 
+// The file the program is writing into folder, once it holds its first
+// mebibyte: a temporary entry there, or a file without a name that it has
+// open (made to be named when whole). Empty while there is none.
+std::string fileBeingWritten(int program, const std::string& folder) {
+    for (const std::string& name : temporariesIn(folder)) {
+        struct stat status {};
+        if (stat((folder + "/" + name).c_str(), &status) == 0 && status.st_size >= (1 << 20))
+            return folder + "/" + name;
+    }
+    std::string descriptors = "/proc/" + std::to_string(program) + "/fd";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+        std::error_code unreadable;
+        std::string points = fs::read_symlink(entry.path(), unreadable).string();
+        struct stat status {};
+        if (points.rfind(folder + "/", 0) == 0 && points.find("(deleted)") != std::string::npos &&
+            stat(entry.path().c_str(), &status) == 0 && status.st_size >= (1 << 20))
+            return entry.path().string();
+    }
+    return std::string();
+}
+
 TEST(CopyEndToEnd, SigtermPartWayLeavesNoTruncatedFileAndNoTemporary) {
-    TmuxSession t;
-    const std::string drive = t.driveFolder();
-    fs::create_directories(drive + "/dst");
-    fs::create_directories(drive + "/src");
-    writeBigFile(drive + "/src/big.bin");
-    std::ofstream(drive + "/src/small.txt") << "small";
-
-    ASSERT_TRUE(t.startProgram());
-    // Both panels on C:\, folders first: DST on row 3, SRC on row 4.
-    ASSERT_TRUE(t.waitUntil([&] {
-        std::vector<std::string> rows = t.rows();
-        return rows.size() >= 25 && rows[24].rfind("[C:\\]", 0) == 0 && rows[4].find("SRC") != std::string::npos &&
-               rows[4].find("SRC", rows[4].find("SRC") + 1) != std::string::npos;
-    })) << t.screen();
-    // The right panel into DST, then back to the left one and onto SRC.
-    t.sendKeys({"Tab", "Enter"});
-    ASSERT_TRUE(t.waitForText("[C:\\DST]")) << t.screen();
-    t.sendKeys({"Tab", "Down"});
-    ASSERT_TRUE(t.waitUntil([&] { return barRow(t, 1) == 4; })) << t.screen();
-    int program = t.panePid();
-    ASSERT_GT(program, 0);
-
-    t.sendKeys({"F5"});
-    // Stopped as soon as the big file's temporary holds its first mebibyte,
-    // the program is part way for sure (the small file's comes and goes).
-    const std::string target = drive + "/dst/src";
-    auto bigTemporary = [&] {
-        for (const std::string& name : temporariesIn(target)) {
-            struct stat status {};
-            if (stat((target + "/" + name).c_str(), &status) == 0 && status.st_size >= (1 << 20)) return name;
-        }
-        return std::string();
+    struct Case {
+        const char* what;
+        bool oldTarget;  // the target tree is there already, with an old big.bin
     };
-    bool seen = false;
-    for (auto end = std::chrono::steady_clock::now() + 20s; !seen && std::chrono::steady_clock::now() < end;) {
-        seen = !bigTemporary().empty();
-        if (seen) {
-            kill(program, SIGSTOP);
-        } else {
-            std::this_thread::sleep_for(100us);
+    for (const Case& c : {Case{"into a folder the copy makes", false}, Case{"over an old file", true}}) {
+        SCOPED_TRACE(c.what);
+        TmuxSession t;
+        const std::string drive = t.driveFolder();
+        const std::string target = drive + "/dst/src";
+        fs::create_directories(drive + "/dst");
+        fs::create_directories(drive + "/src");
+        writeBigFile(drive + "/src/big.bin");
+        std::ofstream(drive + "/src/small.txt") << "small";
+        if (c.oldTarget) {
+            fs::create_directories(target);
+            std::ofstream(target + "/big.bin") << "old content";
         }
-    }
-    ASSERT_TRUE(seen) << "no temporary was ever written\n" << t.screen();
-    std::string temporary = bigTemporary();
-    ASSERT_FALSE(temporary.empty());
-    struct stat partial {};
-    ASSERT_EQ(stat((target + "/" + temporary).c_str(), &partial), 0);
-    ASSERT_LT(size_t(partial.st_size), BIG_SIZE) << "the copy was not part way";
-    ASSERT_FALSE(fs::exists(target + "/big.bin"));
 
-    ASSERT_EQ(kill(program, SIGTERM), 0);
-    ASSERT_EQ(kill(program, SIGCONT), 0);
-    ASSERT_TRUE(t.waitUntil([&] { return t.paneFormat("#{pane_dead}") == "1"; })) << t.screen();
+        ASSERT_TRUE(t.startProgram());
+        // Both panels on C:\, folders first: DST on row 3, SRC on row 4.
+        ASSERT_TRUE(t.waitUntil([&] {
+            std::vector<std::string> rows = t.rows();
+            return rows.size() >= 25 && rows[24].rfind("[C:\\]", 0) == 0 &&
+                   rows[4].find("SRC") != std::string::npos &&
+                   rows[4].find("SRC", rows[4].find("SRC") + 1) != std::string::npos;
+        })) << t.screen();
+        // The right panel into DST, then back to the left one and onto SRC.
+        t.sendKeys({"Tab", "Enter"});
+        ASSERT_TRUE(t.waitForText("[C:\\DST]")) << t.screen();
+        t.sendKeys({"Tab", "Down"});
+        ASSERT_TRUE(t.waitUntil([&] { return barRow(t, 1) == 4; })) << t.screen();
+        int program = t.panePid();
+        ASSERT_GT(program, 0);
 
-    EXPECT_TRUE(temporariesIn(target).empty());
-    EXPECT_FALSE(fs::exists(target + "/big.bin"));
-    if (fs::exists(target + "/small.txt")) {
-        EXPECT_EQ(fs::file_size(target + "/small.txt"), 5u);
+        t.sendKeys({"F5"});
+        // Stopped as soon as the big file is being written, the program is
+        // part way for sure (the small file's comes and goes).
+        bool seen = false;
+        for (auto end = std::chrono::steady_clock::now() + 20s; !seen && std::chrono::steady_clock::now() < end;) {
+            seen = !fileBeingWritten(program, target).empty();
+            if (seen) {
+                kill(program, SIGSTOP);
+            } else {
+                std::this_thread::sleep_for(100us);
+            }
+        }
+        ASSERT_TRUE(seen) << "the big file was never seen being written\n" << t.screen();
+        std::string partial = fileBeingWritten(program, target);
+        ASSERT_FALSE(partial.empty());
+        struct stat status {};
+        ASSERT_EQ(stat(partial.c_str(), &status), 0);
+        ASSERT_LT(size_t(status.st_size), BIG_SIZE) << "the copy was not part way";
+
+        ASSERT_EQ(kill(program, SIGTERM), 0);
+        ASSERT_EQ(kill(program, SIGCONT), 0);
+        ASSERT_TRUE(t.waitUntil([&] { return t.paneFormat("#{pane_dead}") == "1"; })) << t.screen();
+
+        EXPECT_TRUE(temporariesIn(target).empty());
+        if (c.oldTarget) {
+            std::ifstream in(target + "/big.bin");
+            std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(content, "old content");
+        } else {
+            EXPECT_FALSE(fs::exists(target + "/big.bin"));
+        }
+        if (fs::exists(target + "/small.txt")) {
+            EXPECT_EQ(fs::file_size(target + "/small.txt"), 5u);
+        }
+        // The source is as it was.
+        EXPECT_EQ(fs::file_size(drive + "/src/big.bin"), BIG_SIZE);
     }
-    // The source is as it was.
-    EXPECT_EQ(fs::file_size(drive + "/src/big.bin"), BIG_SIZE);
 }
 
 }  // namespace
