@@ -15,7 +15,7 @@ caches. Prints each one's median and spread (lowest, highest, interquartile
 range) and the ratio of the medians, and checks that both copies agree in
 kind, size, permissions, times, attributes, holes and hard links.
 
-Usage: bench/copy_vs_cp.py [path/to/korvanel] [runs]   (default: build/korvanel, 9)
+Usage: bench/copy_vs_cp.py [path/to/korvanel] [runs]   (default: build/korvanel, 15)
 """
 import fcntl
 import os
@@ -31,7 +31,7 @@ import tempfile
 import termios
 import time
 
-FOLDERS = 20
+FOLDERS = 40
 FILES_PER_FOLDER = 100
 FILE_SIZE = 16 * 1024
 LINK_GROUPS = 100  # each a file with three names in three folders
@@ -218,7 +218,7 @@ def spread(values):
 def main():
     binary = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
                              os.path.join(os.path.dirname(__file__), "..", "build", "korvanel"))
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 9
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 15
     if not os.access(binary, os.X_OK):
         sys.exit("no program at %s (build it first)" % binary)
     work = tempfile.mkdtemp(prefix="korvanel-copy-bench-")

@@ -224,10 +224,13 @@ void rememberLinkedCopy(TreeCopy& tree, const struct stat& source, const TargetF
 // A file made without a name in the folder, or -1 where the file system
 // cannot make one.
 int openUnnamed(const TargetFolder& folder, mode_t mode) {
-    static bool unsupported = false;
-    if (unsupported) return -1;
+    // The devices known to refuse, so that they are not asked for every file.
+    static std::vector<dev_t> refusing;
+    if (std::find(refusing.begin(), refusing.end(), folder.device) != refusing.end()) return -1;
     int fd = openat(folder.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) unsupported = true;
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) && refusing.size() < 64) {
+        refusing.push_back(folder.device);
+    }
     return fd;
 }
 
@@ -250,13 +253,22 @@ int nameUnnamed(int fd, const TargetFolder& folder, const std::string& name) {
 // A file that replaces nothing is written without a name and named when
 // whole: a copy cut short, however hard, leaves nothing of it. One that
 // replaces a file is written under a temporary name and renamed over it.
-USHORT copyRegularFile(int sourceFolder, const std::string& sourceName, const TargetFolder& folder,
-                       const std::string& targetName, bool replacing) {
-    // Not blocking: a file swapped for a pipe meanwhile must not hang the copy.
-    Fd in(openat(sourceFolder, sourceName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    if (!in.valid()) return errorFromErrno(errno);
-    struct stat source;
-    if (fstat(in.get(), &source) != 0) return errorFromErrno(errno);
+// Opens a file of the source for reading; not blocking, so that a file
+// swapped for a pipe meanwhile cannot hang the copy.
+int openSourceFile(int folder, const std::string& name) {
+    return openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+}
+
+// opened, when valid, is the source already open, with its status in source.
+USHORT copyRegularFile(int sourceFolder, const std::string& sourceName, Fd& opened,
+                       struct stat source, const TargetFolder& folder, const std::string& targetName,
+                       bool replacing) {
+    Fd in = std::move(opened);
+    if (!in.valid()) {
+        in.reset(openSourceFile(sourceFolder, sourceName));
+        if (!in.valid()) return errorFromErrno(errno);
+        if (fstat(in.get(), &source) != 0) return errorFromErrno(errno);
+    }
     if (!S_ISREG(source.st_mode)) return ERROR_ACCESS_DENIED;
     if (!replacing) {
         Fd unnamed(openUnnamed(folder, createdMode(source)));
@@ -327,11 +339,14 @@ USHORT copySpecial(int sourceFolder, const std::string& sourceName, const struct
     });
 }
 
-// Every name of a folder, read once.
-USHORT readFolder(int folder, std::vector<std::string>& names) {
+// Every name of a folder, read once, with the kinds the read gave when asked.
+USHORT readFolder(int folder, std::vector<std::string>& names, std::vector<unsigned char>* kinds = nullptr) {
     Fd reader(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!reader.valid()) return errorFromErrno(errno);
-    auto keep = [&](const char* name, unsigned char) { names.emplace_back(name); };
+    auto keep = [&](const char* name, unsigned char kind) {
+        names.emplace_back(name);
+        if (kinds) kinds->push_back(kind);
+    };
     if (readDirectoryEntries(reader.get(), keep) != 0) return errorFromErrno(errno);
     return NO_ERROR;
 }
@@ -370,21 +385,32 @@ USHORT mergeTargetName(MergeTargets& targets, const std::string& sourceName, std
 
 USHORT copyEntry(TreeCopy& tree, int sourceFolder, const std::string& sourceName,
                  const struct stat& source, const TargetFolder& folder, const std::string& targetName,
-                 const struct stat* existing);
+                 const struct stat* existing, Fd opened = Fd());
 
 // The entries of an open source folder into an open target folder.
 USHORT copyFolderEntries(TreeCopy& tree, int from, const TargetFolder& to) {
     std::vector<std::string> names;
-    if (USHORT error = readFolder(from, names)) return error;
+    std::vector<unsigned char> kinds;
+    if (USHORT error = readFolder(from, names, &kinds)) return error;
     MergeTargets targets;
     if (!to.fresh) {
         if (USHORT error = readFolder(to.fd, targets.names)) return error;
         removeStaleTemporaries(to.fd, targets.names);
         indexMergeTargets(targets);
     }
-    for (const std::string& name : names) {
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        // A file is opened at once and its status taken from what was
+        // opened; anything else (or a file changed into something else) by
+        // its name.
         struct stat entry;
-        if (fstatat(from, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        Fd opened;
+        if (kinds[i] == DT_REG) {
+            opened.reset(openSourceFile(from, name));
+            if (!opened.valid() && errno == ENOENT) continue;  // gone meanwhile
+            if (opened.valid() && (fstat(opened.get(), &entry) != 0 || !S_ISREG(entry.st_mode))) opened.reset();
+        }
+        if (!opened.valid() && fstatat(from, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) continue;  // gone meanwhile
             return errorFromErrno(errno);
         }
@@ -396,7 +422,8 @@ USHORT copyFolderEntries(TreeCopy& tree, int from, const TargetFolder& to) {
             targetExists = fstatat(to.fd, targetName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
             if (!targetExists && errno != ENOENT) return errorFromErrno(errno);
         }
-        USHORT error = copyEntry(tree, from, name, entry, to, targetName, targetExists ? &existing : nullptr);
+        USHORT error = copyEntry(tree, from, name, entry, to, targetName, targetExists ? &existing : nullptr,
+                                 std::move(opened));
         if (error) return error;
     }
     return NO_ERROR;
@@ -443,7 +470,7 @@ USHORT copyDirectory(TreeCopy& tree, int sourceFolder, const std::string& source
 
 USHORT copyEntry(TreeCopy& tree, int sourceFolder, const std::string& sourceName,
                  const struct stat& source, const TargetFolder& folder, const std::string& targetName,
-                 const struct stat* existing) {
+                 const struct stat* existing, Fd opened) {
     if (existing &&
         reachesItsTarget(sourceFolder, sourceName, source, folder.fd, targetName, *existing)) {
         return ERROR_ACCESS_DENIED;
@@ -457,7 +484,7 @@ USHORT copyEntry(TreeCopy& tree, int sourceFolder, const std::string& sourceName
         return error;
     }
     if (S_ISREG(source.st_mode)) {
-        error = copyRegularFile(sourceFolder, sourceName, folder, targetName, existing != nullptr);
+        error = copyRegularFile(sourceFolder, sourceName, opened, source, folder, targetName, existing != nullptr);
     } else if (S_ISLNK(source.st_mode)) {
         error = copyLink(sourceFolder, sourceName, source, folder, targetName);
     } else {
