@@ -223,14 +223,19 @@ void rememberLinkedCopy(TreeCopy& tree, const struct stat& source, const TargetF
 
 // A file made without a name in the folder, or -1 where the file system
 // cannot make one.
+// The devices known to refuse unnamed files, so that they are not asked for every file.
+std::vector<dev_t> refusingUnnamed;
+
+void refuseUnnamed(dev_t device) {
+    if (refusingUnnamed.size() < 64) refusingUnnamed.push_back(device);
+}
+
 int openUnnamed(const TargetFolder& folder, mode_t mode) {
-    // The devices known to refuse, so that they are not asked for every file.
-    static std::vector<dev_t> refusing;
-    if (std::find(refusing.begin(), refusing.end(), folder.device) != refusing.end()) return -1;
-    int fd = openat(folder.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) && refusing.size() < 64) {
-        refusing.push_back(folder.device);
+    if (std::find(refusingUnnamed.begin(), refusingUnnamed.end(), folder.device) != refusingUnnamed.end()) {
+        return -1;
     }
+    int fd = openat(folder.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) refuseUnnamed(folder.device);
     return fd;
 }
 
@@ -278,12 +283,20 @@ USHORT copyRegularFile(int sourceFolder, const std::string& sourceName, Fd& open
                 error = copyAttributes(in.get(), unnamed.get(), source, createdMode(source),
                                        folder.givesAccessLists);
             }
-            if (!error && nameUnnamed(unnamed.get(), folder, targetName) != 0) error = errorFromErrno(errno);
+            // Without /proc an unprivileged user cannot name it: the file is
+            // then written again under a temporary name.
+            bool unnameable = false;
+            if (!error && nameUnnamed(unnamed.get(), folder, targetName) != 0) {
+                unnameable = errno == ENOENT && access("/proc/self/fd", F_OK) != 0;
+                error = errorFromErrno(errno);
+            }
             if (::close(unnamed.release()) != 0 && !error) {
                 error = errorFromErrno(errno);
                 unlinkat(folder.fd, targetName.c_str(), 0);
             }
-            return error;
+            if (!unnameable) return error;
+            refuseUnnamed(folder.device);
+            if (lseek(in.get(), 0, SEEK_SET) != 0) return errorFromErrno(errno);
         }
     }
     std::string temporary;
