@@ -50,6 +50,7 @@ struct TargetFolder {
 // times of the source, for an entry made with the permission bits `made`.
 // The owner goes first, as a new owner takes capabilities off a file.
 USHORT copyAttributes(int in, int out, const struct stat& source, mode_t made, bool givesAccessLists) {
+    if (USHORT f = platformFault("copy.attributes")) return f;
     static const uid_t user = geteuid();
     static const gid_t group = getegid();
     mode_t wanted = source.st_mode & 07777;

@@ -136,4 +136,32 @@ TEST_F(CopyInterrupted, StaleTemporariesOfGoneProcessesAreRemovedWhenTheFolderIs
     EXPECT_EQ(names("d/tree"), (std::vector<std::string>{"b.txt"}));
 }
 
+// A failure after the data is written (giving the attributes) leaves neither
+// a new file nor a temporary, and an old target as it was.
+TEST_F(CopyInterrupted, AFailureAfterTheDataLeavesNoFileAndTheOldTarget) {
+    makeFile("c/new.txt", "new");
+    makeFile("c/tree/inner.txt", "inner");
+    makeFile("d/old/new.txt", "old target");
+    struct Case {
+        const char* what;
+        const char* source;
+        const char* target;
+        const char* folder;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a new file", "new.txt", "D:\\NEW.TXT", "d", {"old"}},
+        {"a file over an old one", "new.txt", "D:\\OLD\\NEW.TXT", "d/old", {"new.txt"}},
+        {"a file in a folder the copy makes", "TREE", "D:\\TREE", "d/tree", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tb::install();
+        tb::injectFault("copy.attributes", 1, ERROR_DISK_FULL);
+        EXPECT_EQ(DosCopy(c.source, c.target, DCPY_EXISTING, 0), ERROR_DISK_FULL);
+        EXPECT_EQ(names(c.folder), c.expected);
+    }
+    EXPECT_EQ(readFile("d/old/new.txt"), "old target");
+}
+
 }  // namespace
