@@ -125,6 +125,11 @@ USHORT copySparse(int in, int out, const struct stat& source) {
         off_t data = lseek(in, at, SEEK_DATA);
         if (data < 0) {
             if (errno == ENXIO) break;  // nothing but a hole to the end
+            // A file system that cannot tell holes: the whole file, as data.
+            if (at == 0 && (errno == EINVAL || errno == EOPNOTSUPP)) {
+                if (lseek(in, 0, SEEK_SET) != 0) return errorFromErrno(errno);
+                return copyStream(in, out, uint64_t(size));
+            }
             return errorFromErrno(errno);
         }
         off_t hole = lseek(in, data, SEEK_HOLE);
