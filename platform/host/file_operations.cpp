@@ -73,7 +73,17 @@ FoundEntry findEntry(const ResolvedPath& path, bool justDelivered) {
 std::string targetHostName(const ResolvedPath& target, const FoundEntry& source, USHORT& error) {
     error = NO_ERROR;
     std::string folded = upperCased(target.lastName);
-    if (folded == source.shortName) return source.hostName;
+    if (target.lastName.empty() || folded == source.shortName) {
+        // The source's own name: the entry of the target folder whose host
+        // name differs from it only in letter case is that same target.
+        NameLookup twin = lookupHostName(folderFd(target), source.hostName, folderTableSlot(target));
+        if (twin.error == NO_ERROR) return twin.hostName;
+        if (twin.error != ERROR_FILE_NOT_FOUND) {
+            error = twin.error;
+            return std::string();
+        }
+        return source.hostName;
+    }
     NameLookup existing = lookupName(folderFd(target), target.lastName, folderTableSlot(target));
     if (existing.error == NO_ERROR) return existing.hostName;
     if (existing.error != ERROR_FILE_NOT_FOUND) {

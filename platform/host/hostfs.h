@@ -29,3 +29,8 @@ bool hostfsHostNameFor(const std::string& word, std::string& hostName);
 
 // Whether an entry of the current directory has exactly this host name.
 bool hostfsHasHostEntry(const std::string& hostName);
+
+// Removes the temporary entry that a copy is writing at this moment, if any.
+// Safe in a signal handler: one unlinkat of a stored folder and name. For the
+// terminating-signal handler, so that a copy cut short leaves no temporary.
+void removeCopyInProgress();

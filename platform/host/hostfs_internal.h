@@ -188,6 +188,10 @@ USHORT scanFolder(int dirFd, FolderTable*& table, std::vector<ListedEntry>* list
 // Finds name (a short name, or a host name with case ignored) in the folder.
 // table, when given, caches the folder's table between calls.
 NameLookup lookupName(int dirFd, std::string_view name, FolderTable** table = nullptr);
+// Finds the present entry whose host name is hostName with letter case
+// ignored (short names play no part): 0, 2 when there is none, 5 when two
+// entries match.
+NameLookup lookupHostName(int dirFd, std::string_view hostName, FolderTable** table = nullptr);
 // Records that this program made (or replaced) hostName in the folder, or
 // removed one, so that the table need not read the folder again for it.
 void noteAdded(int dirFd, const std::string& hostName, FolderTable** table = nullptr);
@@ -289,10 +293,12 @@ struct FoundEntry {
 // stands in for a new one (see takeDeliveredStatus).
 FoundEntry findEntry(const ResolvedPath& path, bool justDelivered = false);
 
-// The host name a Copy or Move target gets: the source's host name when the
-// target's last name is the source's short name, else the entry that name
-// already means in the target folder, else the name as given (which must then
-// be of the old form).
+// The host name a Copy or Move target gets: when the target's last name is
+// the source's short name (or the target names only a folder), the entry of
+// the target folder whose host name is the source's with letter case
+// ignored, or the source's host name; else the entry that name already means
+// in the target folder, else the name as given (which must then be of the old
+// form). error is 5 when two entries would be meant.
 std::string targetHostName(const ResolvedPath& target, const FoundEntry& source, USHORT& error);
 
 }  // namespace hostfs

@@ -23,6 +23,8 @@ constexpr long long CLOCK_GRANULARITY_NS = 50'000'000;
 // without a fraction; their folders must be older than that before a read
 // can count as seeing every later change.
 constexpr long long WHOLE_SECONDS_GRANULARITY_NS = 2'000'000'000;
+// How long a table read counts as showing that a host name has no case twin.
+constexpr long long HOST_NAME_TRUST_NS = 1'000'000'000;
 
 struct TableKey {
     dev_t device;
@@ -442,6 +444,54 @@ NameLookup lookupName(int dirFd, std::string_view name, FolderTable** slot) {
         return result;
     }
     return findInTable(*table, folded);
+}
+
+NameLookup lookupHostName(int dirFd, std::string_view hostName, FolderTable** slot) {
+    auto find = [&](const FolderTable& table) {
+        NameLookup result;
+        uint32_t first = 0;
+        unsigned matches = presentWithFold(table, hostName, &first);
+        if (matches == 0) {
+            result.error = ERROR_FILE_NOT_FOUND;
+        } else if (matches > 1) {
+            result.error = ERROR_ACCESS_DENIED;  // case twins: either could be meant
+        } else {
+            result.index = first;
+            result.hostName = table.entries[first].hostName;
+            result.shortName = table.entries[first].shortName;
+        }
+        return result;
+    };
+    struct stat folder;
+    if (fstat(dirFd, &folder) != 0) {
+        NameLookup failed;
+        failed.error = errorFromErrno(errno);
+        return failed;
+    }
+    FolderTable* table = &tableOf(folder);
+    if (slot) *slot = table;
+    if (table->scanCount > 0) {
+        NameLookup known = find(*table);
+        // One match that is still there is the answer; twins only when the
+        // table is known to match the folder. A miss also when the table was
+        // read a moment ago: many files copied into a large folder then cost
+        // one read of it a second, not one each. A twin that another program
+        // made in that moment is missed, and the copy makes its own name
+        // beside it; nothing is replaced.
+        struct stat entry;
+        if (known.error == NO_ERROR &&
+            fstatat(dirFd, known.hostName.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0)
+            return known;
+        bool readJustNow = table->synced && nanoseconds(now()) - nanoseconds(table->syncedAt) < HOST_NAME_TRUST_NS;
+        if (known.error == ERROR_FILE_NOT_FOUND && readJustNow) return known;
+        if (known.error != NO_ERROR && tableIsFresh(*table, folder)) return known;
+    }
+    if (USHORT error = readFolder(dirFd, folder, table, nullptr)) {
+        NameLookup failed;
+        failed.error = error;
+        return failed;
+    }
+    return find(*table);
 }
 
 // Changes made by this program need no new read of the folder. The folder's

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/hostfs.h"
+
 namespace {
 
 // Everything a signal handler touches is a fixed buffer or an atomic flag.
@@ -102,6 +104,7 @@ void wake() {
 }
 
 void onTerminatingSignal(int signalNumber) {
+    removeCopyInProgress();
     int savedErrno = errno;
     restoreTerminalForExit();
     signal(signalNumber, SIG_DFL);

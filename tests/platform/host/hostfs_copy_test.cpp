@@ -470,15 +470,14 @@ TEST_F(CopySafety, AFifoIsMadeAnewAndNeverOpenedSoTheCopyCannotHang) {
     EXPECT_EQ(readFile("d/tree/after.txt"), "after");
 }
 
-// Host names differ in letter case: the copy makes the source's own host name
-// beside the other file, which stays as it was.
-TEST_F(CopySafety, ATargetInAnotherLetterCaseIsMadeBesideTheOtherFile) {
+// Host names differ in letter case only: that is the same target, replaced in
+// place under its own host name, and no second file is made beside it.
+TEST_F(CopySafety, ATargetInAnotherLetterCaseIsReplacedInPlace) {
     makeFile("c/readme.txt", "new");
     makeFile("d/README.TXT", "old");
     EXPECT_EQ(DosCopy("readme.txt", "D:\\README.TXT", DCPY_EXISTING, 0), NO_ERROR);
-    EXPECT_EQ(sortedHostNames(root() + "/d"), (std::vector<std::string>{"README.TXT", "readme.txt"}));
-    EXPECT_EQ(readFile("d/README.TXT"), "old");
-    EXPECT_EQ(readFile("d/readme.txt"), "new");
+    EXPECT_EQ(sortedHostNames(root() + "/d"), (std::vector<std::string>{"README.TXT"}));
+    EXPECT_EQ(readFile("d/README.TXT"), "new");
 }
 
 // A tree merged onto a folder above it would copy its own subfolder over itself.

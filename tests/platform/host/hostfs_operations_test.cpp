@@ -225,19 +225,18 @@ TEST_F(OperationSafety, MoveRefusesEveryTargetThatAlreadyMeansAnEntry) {
     }
 }
 
-// Host names differ in letter case: the move makes the source's own host name
-// beside the other entry, which stays as it was.
-TEST_F(OperationSafety, MoveBesideATargetThatHasTheSourcesNameInAnotherCase) {
+// Host names differ in letter case only: that is the same target, which a
+// move never replaces.
+TEST_F(OperationSafety, MoveOntoATargetThatHasTheSourcesNameInAnotherCaseIsRefused) {
     makeFile("c/readme.txt", "new");
     makeFile("c/sub/README.TXT", "old");
     makeDir("c/Docs");
     makeDir("c/sub/DOCS");
-    EXPECT_EQ(DosMove("readme.txt", "SUB\\README.TXT", 0), NO_ERROR);
-    EXPECT_EQ(DosMove("DOCS", "SUB\\DOCS", 0), NO_ERROR);
-    EXPECT_EQ(sortedHostNames(driveC() + "/sub"),
-              (std::vector<std::string>{"DOCS", "Docs", "README.TXT", "readme.txt"}));
+    EXPECT_EQ(DosMove("readme.txt", "SUB\\README.TXT", 0), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(DosMove("DOCS", "SUB\\DOCS", 0), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(sortedHostNames(driveC() + "/sub"), (std::vector<std::string>{"DOCS", "README.TXT"}));
     EXPECT_EQ(readFile("c/sub/README.TXT"), "old");
-    EXPECT_EQ(sortedHostNames(driveC()), (std::vector<std::string>{"sub"}));
+    EXPECT_EQ(sortedHostNames(driveC()), (std::vector<std::string>{"Docs", "readme.txt", "sub"}));
 }
 
 TEST_F(OperationSafety, MoveNeverCrossesDrivesEvenWhenTheyNameTheSameFolder) {

@@ -1,0 +1,259 @@
+// A file's data and extended attributes, copied as faithfully as the two
+// file systems allow: shared extents where the target can share them, holes
+// kept as holes, and every attribute the target can hold.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/sendfile.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/host/copy_internal.h"
+#include "platform/host/hostfs_internal.h"
+
+namespace hostfs {
+namespace {
+
+constexpr size_t COPY_CHUNK = 1 << 20;
+
+constexpr char ACCESS_LIST[] = "system.posix_acl_access";
+constexpr char DEFAULT_LIST[] = "system.posix_acl_default";
+
+std::vector<char>& copyBuffer() {
+    static thread_local std::vector<char> buffer;
+    buffer.resize(COPY_CHUNK);
+    return buffer;
+}
+
+USHORT writeAll(int out, const char* data, size_t length, off_t* at) {
+    for (size_t written = 0; written < length;) {
+        ssize_t part = at ? pwrite(out, data + written, length - written, *at + off_t(written))
+                          : write(out, data + written, length - written);
+        if (part < 0) {
+            if (errno == EINTR) continue;
+            return errorFromErrno(errno);
+        }
+        written += size_t(part);
+    }
+    if (at) *at += off_t(length);
+    return NO_ERROR;
+}
+
+// The data of in to out from where both stand, a chunk at a time, with the
+// fastest call the two files allow.
+USHORT copyStream(int in, int out, uint64_t size) {
+    enum class Way { Range, SendFile, ReadWrite } way = Way::Range;
+    uint64_t copied = 0;
+    for (;;) {
+        if (USHORT f = platformFault("copy.write")) return f;
+        ssize_t done = -1;
+        if (way == Way::Range) {
+            done = copy_file_range(in, nullptr, out, nullptr, COPY_CHUNK, 0);
+            if (done < 0 && copied == 0 &&
+                (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                way = Way::SendFile;
+                continue;
+            }
+        } else if (way == Way::SendFile) {
+            done = sendfile(out, in, nullptr, COPY_CHUNK);
+            if (done < 0 && copied == 0 && (errno == EINVAL || errno == ENOSYS)) {
+                way = Way::ReadWrite;
+                continue;
+            }
+        } else {
+            std::vector<char>& buffer = copyBuffer();
+            done = read(in, buffer.data(), buffer.size());
+            if (done > 0) {
+                if (USHORT error = writeAll(out, buffer.data(), size_t(done), nullptr)) return error;
+            }
+        }
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            return errorFromErrno(errno);
+        }
+        if (done == 0) return NO_ERROR;
+        copied += uint64_t(done);
+        // The size read at the start ends the copy without one more call; a
+        // file that reports no size (as some special files do) is read to its end.
+        if (size > 0 && copied >= size) return NO_ERROR;
+    }
+}
+
+// The bytes from..to of in to the same place of out.
+USHORT copyRange(int in, int out, off_t from, off_t to, bool& kernelCopy) {
+    off_t inAt = from, outAt = from;
+    while (inAt < to) {
+        if (USHORT f = platformFault("copy.write")) return f;
+        size_t want = size_t(std::min<off_t>(to - inAt, off_t(COPY_CHUNK)));
+        ssize_t done = -1;
+        if (kernelCopy) {
+            done = copy_file_range(in, &inAt, out, &outAt, want, 0);
+            if (done < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                kernelCopy = false;
+                continue;
+            }
+        } else {
+            std::vector<char>& buffer = copyBuffer();
+            done = pread(in, buffer.data(), want, inAt);
+            if (done > 0) {
+                if (USHORT error = writeAll(out, buffer.data(), size_t(done), &outAt)) return error;
+                inAt += done;
+            }
+        }
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            return errorFromErrno(errno);
+        }
+        if (done == 0) break;  // the file was cut shorter meanwhile
+    }
+    return NO_ERROR;
+}
+
+// The data extents of in, each to the same place of out, and the size last so
+// that a hole at the end stays one too.
+USHORT copySparse(int in, int out, const struct stat& source) {
+    bool kernelCopy = true;
+    off_t size = source.st_size;
+    for (off_t at = 0; at < size;) {
+        off_t data = lseek(in, at, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO) break;  // nothing but a hole to the end
+            // A file system that cannot tell holes: the whole file, as data.
+            if (at == 0 && (errno == EINVAL || errno == EOPNOTSUPP)) {
+                if (lseek(in, 0, SEEK_SET) != 0) return errorFromErrno(errno);
+                return copyStream(in, out, uint64_t(size));
+            }
+            return errorFromErrno(errno);
+        }
+        off_t hole = lseek(in, data, SEEK_HOLE);
+        if (hole < 0) return errorFromErrno(errno);
+        if (hole > size) hole = size;
+        if (USHORT error = copyRange(in, out, data, hole, kernelCopy)) return error;
+        at = hole;
+    }
+    if (ftruncate(out, size) != 0) return errorFromErrno(errno);
+    return NO_ERROR;
+}
+
+// Whether a failure to give an attribute means only that the target cannot
+// hold it or may not be given it, which leaves it out as cp -a does.
+bool attributeMayBeLeftOut(int error) {
+    return error == ENOTSUP || error == EOPNOTSUPP || error == EPERM || error == EACCES ||
+           error == E2BIG || error == ERANGE || error == EINVAL || error == ENODATA;
+}
+
+// The path of a link or special file for the attribute calls, which have no
+// form relative to a folder descriptor.
+std::string procPath(const EntryRef& entry) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d/", entry.folder);
+    return path + std::string(entry.name);
+}
+
+ssize_t listAttributes(const EntryRef& entry, char* list, size_t size) {
+    if (entry.fd >= 0) return flistxattr(entry.fd, list, size);
+    return llistxattr(procPath(entry).c_str(), list, size);
+}
+
+ssize_t getAttribute(const EntryRef& entry, const char* name, void* value, size_t size) {
+    if (entry.fd >= 0) return fgetxattr(entry.fd, name, value, size);
+    return lgetxattr(procPath(entry).c_str(), name, value, size);
+}
+
+int setAttribute(const EntryRef& entry, const char* name, const void* value, size_t size) {
+    if (entry.fd >= 0) return fsetxattr(entry.fd, name, value, size, 0);
+    return lsetxattr(procPath(entry).c_str(), name, value, size, 0);
+}
+
+int removeAttribute(const EntryRef& entry, const char* name) {
+    if (entry.fd >= 0) return fremovexattr(entry.fd, name);
+    return lremovexattr(procPath(entry).c_str(), name);
+}
+
+// Reads a list or a value by its call, growing the buffer when the entry's
+// attributes grew meanwhile. The length, or -1 with errno set.
+template <typename Read>
+ssize_t readGrowing(std::vector<char>& buffer, Read read) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        ssize_t length = read(buffer.data(), buffer.size());
+        if (length >= 0 || errno != ERANGE) return length;
+        ssize_t needed = read(nullptr, 0);
+        if (needed < 0) return -1;
+        buffer.resize(size_t(needed) + 64);
+    }
+    errno = ERANGE;
+    return -1;
+}
+
+// Pairs of source and target device that cannot share extents.
+std::vector<std::pair<dev_t, dev_t>> unsharedDevices;
+
+// Whether extents can be shared from one device to another, as far as is
+// known: a pair that refused once is not asked again.
+bool mayShareExtents(dev_t from, dev_t to) {
+    for (const auto& [source, target] : unsharedDevices) {
+        if (source == from && target == to) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+USHORT copyFileData(int in, int out, const struct stat& source, dev_t targetDevice) {
+    // Shared extents keep the holes too and cost no data at all.
+    if (source.st_size > 0 && mayShareExtents(source.st_dev, targetDevice)) {
+        if (ioctl(out, FICLONE, in) == 0) return NO_ERROR;
+        if ((errno == EOPNOTSUPP || errno == EXDEV || errno == ENOTTY || errno == ENOSYS) &&
+            unsharedDevices.size() < 64) {
+            unsharedDevices.emplace_back(source.st_dev, targetDevice);
+        }
+    }
+    // Fewer blocks than the size needs: there are holes to keep.
+    if (source.st_size > 0 && uint64_t(source.st_blocks) * 512 < uint64_t(source.st_size)) {
+        return copySparse(in, out, source);
+    }
+    return copyStream(in, out, uint64_t(source.st_size));
+}
+
+USHORT copyExtendedAttributes(const EntryRef& source, const EntryRef& target, bool& hadAccessList,
+                              bool& hadDefaultList) {
+    hadAccessList = false;
+    hadDefaultList = false;
+    static thread_local std::vector<char> names(1024);
+    static thread_local std::vector<char> value(1024);
+    ssize_t length = readGrowing(names, [&](char* list, size_t size) {
+        return listAttributes(source, list, size);
+    });
+    if (length <= 0) return NO_ERROR;  // none, or a file system without them
+    for (ssize_t at = 0; at < length; at += ssize_t(std::strlen(names.data() + at)) + 1) {
+        const char* name = names.data() + at;
+        ssize_t size = readGrowing(value, [&](char* data, size_t room) {
+            return getAttribute(source, name, data, room);
+        });
+        if (size < 0) continue;  // gone meanwhile, or not to be read
+        if (std::strcmp(name, ACCESS_LIST) == 0) hadAccessList = true;
+        if (std::strcmp(name, DEFAULT_LIST) == 0) hadDefaultList = true;
+        if (setAttribute(target, name, value.data(), size_t(size)) != 0 && !attributeMayBeLeftOut(errno)) {
+            return errorFromErrno(errno);
+        }
+    }
+    return NO_ERROR;
+}
+
+void dropInheritedAccessLists(const EntryRef& target, bool access, bool defaults) {
+    if (access) removeAttribute(target, ACCESS_LIST);
+    if (defaults) removeAttribute(target, DEFAULT_LIST);
+}
+
+bool givesDefaultAccessList(int folder) {
+    return fgetxattr(folder, DEFAULT_LIST, nullptr, 0) > 0;
+}
+
+}  // namespace hostfs
