@@ -398,8 +398,8 @@ InputToken keypadKey(const KeypadCode* table, size_t count, char final, size_t l
 InputToken singleShift(std::string_view bytes, TerminalFlavour flavour, bool atEnd) {
     size_t i = 2;
     unsigned modifiers = 1;
-    // Old xterms put a modifier between: "\eO3P".
-    while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') {
+    // Old xterms put a one-digit modifier between: "\eO3P".
+    if (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') {
         modifiers = unsigned(bytes[i] - '0');
         ++i;
     }
@@ -441,13 +441,21 @@ InputToken withAlt(const InputToken& inner) {
     return escapeKey();
 }
 
-InputToken escapeSequence(std::string_view bytes, TerminalFlavour flavour, bool atEnd) {
+InputToken decodeToken(std::string_view bytes, TerminalFlavour flavour, bool atEnd,
+                       bool afterEsc);
+
+// afterEsc: this Esc already follows one. An Esc prefix stands for Alt once;
+// a third Esc in a row cannot add to it, so the first is the Esc key alone.
+// This keeps the decoder two calls deep for any run of Esc bytes.
+InputToken escapeSequence(std::string_view bytes, TerminalFlavour flavour, bool atEnd,
+                          bool afterEsc) {
     if (bytes.size() == 1) return unfinished(atEnd);
     UCHAR second = UCHAR(bytes[1]);
     if (second == '[') return controlSequence(bytes, atEnd);
     if (second == 'O') return singleShift(bytes, flavour, atEnd);
     if (second == ESC) {
-        InputToken inner = decodeTerminalInput(bytes.substr(1), flavour, atEnd);
+        if (afterEsc) return escapeKey();
+        InputToken inner = decodeToken(bytes.substr(1), flavour, atEnd, true);
         if (inner.kind == InputKind::Incomplete) return incomplete();
         // Two Esc keys in a row, not Alt+Esc.
         if (inner.kind == InputKind::Key && inner.length == 1) return escapeKey();
@@ -462,14 +470,19 @@ InputToken escapeSequence(std::string_view bytes, TerminalFlavour flavour, bool 
     return ignored(2);  // Alt with a control key
 }
 
+InputToken decodeToken(std::string_view bytes, TerminalFlavour flavour, bool atEnd,
+                       bool afterEsc) {
+    if (bytes.empty()) return incomplete();
+    UCHAR first = UCHAR(bytes[0]);
+    if (first == ESC) return escapeSequence(bytes, flavour, atEnd, afterEsc);
+    if (first >= 0x80) return utf8Character(bytes, atEnd);
+    return singleByte(first, 1);
+}
+
 }  // namespace
 
 InputToken decodeTerminalInput(std::string_view bytes, TerminalFlavour flavour, bool atEnd) {
-    if (bytes.empty()) return incomplete();
-    UCHAR first = UCHAR(bytes[0]);
-    if (first == ESC) return escapeSequence(bytes, flavour, atEnd);
-    if (first >= 0x80) return utf8Character(bytes, atEnd);
-    return singleByte(first, 1);
+    return decodeToken(bytes, flavour, atEnd, false);
 }
 
 TerminalFlavour flavourForTerminal(const char* term) {
