@@ -1,5 +1,6 @@
 #include "platform/terminal/terminal_keys.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -315,13 +316,23 @@ InputToken kittyKey(const ControlSequence& s, size_t length) {
             break;
     }
     if (code < 0x20) return ignored(length);
-    if (m.alt) return m.ctrl ? ignored(length) : altCharacter(code, length);
+    // The shifted key, where the terminal reports alternate keys ("97:65").
+    unsigned shifted = s.value(0, 0, 1);
+    if (m.alt) {
+        if (m.ctrl) return ignored(length);
+        return altCharacter(m.shift && shifted ? shifted : code, length);
+    }
     if (m.ctrl) {
         // Ctrl with a letter is the control byte the letter stands for.
         uint32_t upper = code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code;
         if (upper > '@' && upper <= '_') return singleByte(UCHAR(upper & 0x1F), length);
         return ignored(length);
     }
+    // Where every key comes as a code, a typed key carries its text (the
+    // layout's character, with Shift and CapsLock applied) as the third field.
+    unsigned text = s.value(2, 0);
+    if (text >= 0x20) return character(text, length);
+    if (m.shift && shifted) return character(shifted, length);
     if (m.shift && code >= 'a' && code <= 'z') return character(code - 'a' + 'A', length);
     return character(code, length);
 }
@@ -485,7 +496,16 @@ InputToken decodeTerminalInput(std::string_view bytes, TerminalFlavour flavour, 
     return decodeToken(bytes, flavour, atEnd, false);
 }
 
-TerminalFlavour flavourForTerminal(const char* term) {
+TerminalFlavour flavourFor(const char* term, bool insideMultiplexer) {
+    if (insideMultiplexer) return TerminalFlavour::Standard;
     if (term && std::strncmp(term, "linux", 5) == 0) return TerminalFlavour::LinuxConsole;
     return TerminalFlavour::Standard;
+}
+
+TerminalFlavour flavourForTerminal(const char* term) {
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return flavourFor(term, set("TMUX") || set("STY"));
 }
