@@ -60,9 +60,10 @@ void applyRendition(const std::string& parameters, std::string& fg, std::string&
     }
 }
 
+// The whole pane, trailing blanks included, so that cleared cells show their colours.
 std::vector<std::vector<ColouredCell>> colouredCells(TmuxSession& t) {
     std::vector<std::vector<ColouredCell>> screen;
-    std::istringstream in(t.screen(true));
+    std::istringstream in(t.tmux({"capture-pane", "-p", "-e", "-N", "-t", "main"}));
     std::string fg, bg;
     for (std::string line; std::getline(in, line);) {
         std::vector<ColouredCell> row;
@@ -170,39 +171,41 @@ TEST_F(LookTest, TheDesignsColoursAtEachDepth) {
 }
 
 TEST_F(LookTest, FullRedrawsClearInTheDefaultColours) {
+    // tmux keeps no colour for cells cleared in one, so the test reads the
+    // program's bytes: every clear of the screen comes right after the
+    // attributes are reset (tmux-256color's sgr0, then its clear).
+    const std::string resetThenClear = "\x1b[m\x0f\x1b[H\x1b[J";
+    const std::string clear = "\x1b[H\x1b[J";
+    auto everyClearAfterAReset = [&](const std::string& out) {
+        size_t clears = 0;
+        for (size_t at = out.find(clear); at != std::string::npos; at = out.find(clear, at + 1)) {
+            ++clears;
+            size_t before = resetThenClear.size() - clear.size();
+            if (at < before || out.compare(at - before, resetThenClear.size(), resetThenClear) != 0)
+                return size_t(0);
+        }
+        return clears;
+    };
     t.setEnvironment("KORVANEL_COLOURS=");
     t.setEnvironment("COLORTERM=truecolor");
-    ASSERT_TRUE(t.startProgram(100, 30));
+    ASSERT_TRUE(t.startShell(100, 30));
+    t.recordOutput("output");
+    t.typeText(std::string("exec ") + KORVANEL_BINARY);
+    t.sendKeys({"Enter"});
     ASSERT_TRUE(waitForPanels()) << t.screen();
-    // A resize redraws everything: what lies outside the grid is the
-    // terminal's own colour, whatever was drawn last.
+    // The bar's brown is the last colour drawn; then a resize redraws everything.
     t.sendKeys({"Down"});
+    ASSERT_TRUE(t.waitUntil([&] { return colouredCells(t).size() > 4 &&
+                                         cellAt(colouredCells(t), 4, 2).background == "rgb:aa5500"; }));
     t.resize(101, 31);
-    ASSERT_TRUE(t.waitUntil([&] { return t.paneFormat("#{pane_width}") == "101"; }));
-    auto outside = [&](const std::vector<std::vector<ColouredCell>>& screen) {
-        for (size_t row : {size_t(3), size_t(10), size_t(26), size_t(30)})
-            for (size_t col : {size_t(2), size_t(85), size_t(100)}) {
-                if (row < 25 && col < 80) continue;
-                ColouredCell cell = cellAt(screen, row, col);
-                // Cells past the end of a captured line are blank in the default colours.
-                if (cell.background == "?") continue;
-                if (cell.background != "") return false;
-            }
-        return true;
-    };
-    EXPECT_TRUE(t.waitUntil([&] {
-        auto screen = colouredCells(t);
-        return cellAt(screen, 4, 2).background == "rgb:aa5500" && outside(screen);
-    })) << t.screen(true);
-    // The too-small notice.
+    EXPECT_TRUE(t.waitUntil([&] { return everyClearAfterAReset(recorded("output")) >= 2; }))
+        << everyClearAfterAReset(recorded("output"));
+    // The too-small notice, and back.
     t.resize(60, 20);
     ASSERT_TRUE(t.waitForText("Please make the terminal")) << t.screen();
-    auto screen = colouredCells(t);
-    for (size_t row : {size_t(0), size_t(5), size_t(19)})
-        for (size_t col : {size_t(0), size_t(30), size_t(59)}) {
-            std::string bg = cellAt(screen, row, col).background;
-            EXPECT_TRUE(bg == "" || bg == "?") << row << "," << col << " " << bg;
-        }
+    t.resize(80, 25);
+    ASSERT_TRUE(waitForPanels()) << t.screen();
+    EXPECT_GE(everyClearAfterAReset(recorded("output")), 4u);
 }
 
 TEST_F(LookTest, TheWheelScrollsTheListUnderThePointerOneLineANotch) {
