@@ -80,8 +80,10 @@ const char* const SEARCH_ORDER[] = {
 };
 
 // How long a new window's emulator is watched: one that ends with a failure
-// within this time did not start (a missing display, options it does not take).
-constexpr long WINDOW_WATCH_MS = 400;
+// within this time did not start (a missing display, options it does not
+// take). Some emulators take a third of a second to find that they have no
+// display; a window takes about as long to appear.
+constexpr long WINDOW_WATCH_MS = 750;
 constexpr long WINDOW_WATCH_STEP_MS = 10;
 
 // Variables that describe this shell or this pane, not the user's settings.
