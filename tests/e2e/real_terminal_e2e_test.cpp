@@ -1,6 +1,6 @@
-// The real program in a real xterm under Xvfb, as a new user starts it:
-// keypad +, Alt+=, hovering and the wheel, with the design's colours checked
-// in screenshots of the window.
+// The real program in real terminals under Xvfb (xterm, and kitty where it is
+// installed), as a new user starts it: keypad +, Alt+=, hovering and the
+// wheel, with the design's colours checked in screenshots of the window.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,6 +18,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -155,13 +156,49 @@ bool readXwd(const std::string& path, Picture& picture) {
     return true;
 }
 
-class XtermTest : public ::testing::Test {
+// A terminal emulator to run the program in, and how it is started: its own
+// environment (TERM, COLORTERM, XTERM_VERSION) is what it gives the program.
+struct Emulator {
+    const char* name;
+    unsigned border;  // pixels round the cells
+    std::vector<std::string> (*arguments)(const std::string& title);
+};
+
+std::vector<std::string> xtermArguments(const std::string& title) {
+    return {"-u8", "-fa", "DejaVu Sans Mono", "-fs", "11", "-geometry", "80x25+0+0",
+            "-title", title, "-e"};
+}
+
+// kitty speaks its keyboard protocol: keypad + and - come as keypad keys only
+// where the program asks for every key as a code.
+std::vector<std::string> kittyArguments(const std::string& title) {
+    return {"-o", "initial_window_width=80c", "-o", "initial_window_height=25c",
+            "-o", "remember_window_size=no", "-o", "window_padding_width=0",
+            "-o", "font_family=DejaVu Sans Mono", "-o", "font_size=11",
+            // Its own background is black, as the grid's command line is: another
+            // one, so that a clear in the default colours can be told.
+            "-o", "background=#203040", "-T", title};
+}
+
+void PrintTo(const Emulator& emulator, std::ostream* out) { *out << emulator.name; }
+
+const Emulator EMULATORS[] = {
+    {"xterm", 2, xtermArguments},
+    {"kitty", 0, kittyArguments},
+};
+
+class RealTerminalTest : public ::testing::TestWithParam<Emulator> {
 protected:
     void SetUp() override {
-        for (const char* tool : {"Xvfb", "xterm", "xdotool", "xwd"}) {
+        for (const char* tool : {"Xvfb", "xdotool", "xwd"}) {
             tools_[tool] = findOnPath(tool);
             if (tools_[tool].empty()) GTEST_SKIP() << tool << " is not installed";
         }
+        emulator_ = findOnPath(GetParam().name);
+        // xterm is always installed where the tests run (.ci/run installs it);
+        // kitty, which needs OpenGL, only where it is.
+        if (emulator_.empty()) GTEST_SKIP() << GetParam().name << " is not installed";
+        border = GetParam().border;
         std::string pattern = (fs::temp_directory_path() / "korvanel-xterm-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
@@ -171,11 +208,11 @@ protected:
             std::ofstream(folder_ + "/c/file" + std::to_string(i) + ".txt") << i;
         cellWidth = cellHeight = 0;
         ASSERT_TRUE(startDisplay());
-        ASSERT_TRUE(startXterm());
+        ASSERT_TRUE(startTerminal());
     }
 
     void TearDown() override {
-        stopProcess(xterm_);
+        stopProcess(terminal_);
         stopProcess(display_);
         if (!folder_.empty()) fs::remove_all(folder_);
     }
@@ -219,20 +256,22 @@ protected:
         return {"PATH=/usr/bin:/bin", "DISPLAY=" + displayName_, "HOME=" + folder_ + "/home"};
     }
 
-    bool startXterm() {
-        // A clean environment, as xterm gives its program: TERM=xterm and
-        // XTERM_VERSION come from xterm itself, no COLORTERM.
+    bool startTerminal() {
+        // A clean environment, as a desktop gives it: TERM, COLORTERM and
+        // XTERM_VERSION are the emulator's own.
         std::vector<std::string> env = xEnvironment();
         env.push_back("LC_ALL=C.UTF-8");
         env.push_back("TMPDIR=" + folder_ + "/tmp");
         env.push_back("KORVANEL_DRIVES=C=" + folder_ + "/c");
         env.push_back("KORVANEL_SESSION=inline");
-        xterm_ = startProcess({tools_["xterm"], "-u8", "-fa", "DejaVu Sans Mono", "-fs", "11",
-                               "-geometry", "80x25+0+0", "-title", "korvanel-under-test", "-e",
-                               "/bin/sh", "-c", "cd \"$1\" && exec \"$2\"", "sh", folder_ + "/c",
-                               KORVANEL_BINARY},
-                              env);
-        if (xterm_ <= 0) return false;
+        std::vector<std::string> argv = {emulator_};
+        for (const std::string& a : GetParam().arguments("korvanel-under-test")) argv.push_back(a);
+        for (const std::string& a : {std::string("/bin/sh"), std::string("-c"),
+                                     std::string("cd \"$1\" && exec \"$2\""), std::string("sh"),
+                                     folder_ + "/c", std::string(KORVANEL_BINARY)})
+            argv.push_back(a);
+        terminal_ = startProcess(argv, env);
+        if (terminal_ <= 0) return false;
         for (int i = 0; i < 250 && window_.empty(); ++i) {
             std::string found =
                 runToEnd({tools_["xdotool"], "search", "--name", "korvanel-under-test"},
@@ -256,18 +295,18 @@ protected:
         return status == 0 && readXwd(file, picture);
     }
 
-    // The pixels of a cell: xterm keeps a border of two pixels round the cells.
-    // The cell size is taken from the first window, of 80 x 25 cells.
+    // The pixels of a cell, inside the emulator's border. The cell size is
+    // taken from the first window, of 80 x 25 cells.
     struct Cell {
         unsigned x, y, width, height;
     };
-    static inline unsigned cellWidth = 0, cellHeight = 0;
+    static inline unsigned border = 0, cellWidth = 0, cellHeight = 0;
     static Cell cellOf(const Picture& p, unsigned row, unsigned col) {
-        if (cellWidth == 0 && p.width > 4 && p.height > 4) {
-            cellWidth = (p.width - 4) / 80;
-            cellHeight = (p.height - 4) / 25;
+        if (cellWidth == 0 && p.width > 2 * border && p.height > 2 * border) {
+            cellWidth = (p.width - 2 * border) / 80;
+            cellHeight = (p.height - 2 * border) / 25;
         }
-        return Cell{2 + col * cellWidth, 2 + row * cellHeight, cellWidth, cellHeight};
+        return Cell{border + col * cellWidth, border + row * cellHeight, cellWidth, cellHeight};
     }
     static unsigned countInCell(const Picture& p, unsigned row, unsigned col, uint32_t colour) {
         Cell c = cellOf(p, row, col);
@@ -314,11 +353,11 @@ protected:
     }
 
     std::map<std::string, std::string> tools_;
-    std::string folder_, displayName_, window_;
-    pid_t display_ = -1, xterm_ = -1;
+    std::string emulator_, folder_, displayName_, window_;
+    pid_t display_ = -1, terminal_ = -1;
 };
 
-TEST_F(XtermTest, KeypadPlusAltEqualsHoverAndTheWheelInTheDesignsColours) {
+TEST_P(RealTerminalTest, KeypadPlusAltEqualsHoverAndTheWheelInTheDesignsColours) {
     Picture p;
     // The bar on the first entry: light grey on brown, in the old adapter's colours.
     ASSERT_TRUE(waitForPicture([](const Picture& p) { return background(p, 3, 5, BROWN); }, &p))
@@ -380,5 +419,10 @@ TEST_F(XtermTest, KeypadPlusAltEqualsHoverAndTheWheelInTheDesignsColours) {
                q.at(q.width / 2, q.height - 8) == own && background(q, 3, 5, BROWN);
     })) << "after the resize";
 }
+
+INSTANTIATE_TEST_SUITE_P(UnderXvfb, RealTerminalTest, ::testing::ValuesIn(EMULATORS),
+                         [](const ::testing::TestParamInfo<Emulator>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
