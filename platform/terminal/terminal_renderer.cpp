@@ -60,6 +60,7 @@ ColourDepth chooseColourDepth(const ColourClues& clues) {
     bool xtermItself = clues.xtermVersion && *clues.xtermVersion && clues.term &&
                        std::strncmp(clues.term, "xterm", 5) == 0;
     if (xtermItself) return ColourDepth::Direct;
+    if (clues.tmux && *clues.tmux) return ColourDepth::Direct;
     if (clues.terminfoColours >= 256) return ColourDepth::Cube256;
     return ColourDepth::Palette;
 }
@@ -70,6 +71,7 @@ ColourClues colourCluesFromEnvironment(int terminfoColours, bool terminfoDirect)
     clues.colorterm = std::getenv("COLORTERM");
     clues.term = std::getenv("TERM");
     clues.xtermVersion = std::getenv("XTERM_VERSION");
+    clues.tmux = std::getenv("TMUX");
     clues.terminfoColours = terminfoColours;
     clues.terminfoDirect = terminfoDirect;
     return clues;

@@ -31,14 +31,16 @@ struct ColourClues {
     const char* colorterm = nullptr;     // COLORTERM
     const char* term = nullptr;          // TERM
     const char* xtermVersion = nullptr;  // XTERM_VERSION, which xterm sets for its programs
+    const char* tmux = nullptr;          // TMUX, which tmux sets for the programs in its panes
     int terminfoColours = -1;            // the description's "colors"
     bool terminfoDirect = false;         // the description's RGB or Tc flag
 };
 
 // The setting first; then 24-bit colour where COLORTERM says truecolor or
-// 24bit, the description has RGB or Tc, or the terminal is xterm itself
-// (whose usual TERM, "xterm", names only 8 colours); the cube where the
-// description has 256 colours; the palette otherwise.
+// 24bit, the description has RGB or Tc, the terminal is xterm itself (whose
+// usual TERM, "xterm", names only 8 colours) or tmux (which takes 24-bit
+// colour whatever its TERM and shows it as well as the terminal it runs in
+// can); the cube where the description has 256 colours; the palette otherwise.
 ColourDepth chooseColourDepth(const ColourClues& clues);
 // The clues of this process's environment, with the description's numbers.
 ColourClues colourCluesFromEnvironment(int terminfoColours, bool terminfoDirect);

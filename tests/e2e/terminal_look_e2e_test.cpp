@@ -144,10 +144,13 @@ TEST_F(LookTest, TheDesignsColoursAtEachDepth) {
         std::string barForeground, barBackground, panelBackground;
     };
     const Case cases[] = {
-        {"COLORTERM says truecolor", {"KORVANEL_COLOURS=", "COLORTERM=truecolor"},
+        {"COLORTERM says truecolor", {"KORVANEL_COLOURS=", "COLORTERM=truecolor", "TMUX="},
          "rgb:aaaaaa", "rgb:aa5500", "rgb:0000aa"},
-        {"a terminal of 256 colours", {"KORVANEL_COLOURS=", "COLORTERM="}, "256:248", "256:130",
-         "256:19"},
+        {"inside tmux with TERM=screen", {"KORVANEL_COLOURS=", "COLORTERM=", "TERM=screen"},
+         "rgb:aaaaaa", "rgb:aa5500", "rgb:0000aa"},
+        // TMUX empty: as a terminal of 256 colours seen from outside tmux.
+        {"a terminal of 256 colours", {"KORVANEL_COLOURS=", "COLORTERM=", "TMUX="}, "256:248",
+         "256:130", "256:19"},
         {"the palette asked for", {"KORVANEL_COLOURS=palette", "COLORTERM=truecolor"}, "pal:7",
          "pal:3", "pal:4"},
     };

@@ -24,8 +24,10 @@ TEST(TerminalColours, TheDepthFollowsTheSettingThenTheTerminal) {
         ColourDepth depth;
     };
     auto clues = [](const char* setting, const char* colorterm, const char* term,
-                    const char* xtermVersion, int colours, bool direct) {
+                    const char* xtermVersion, int colours, bool direct,
+                    const char* tmux = nullptr) {
         ColourClues c;
+        c.tmux = tmux;
         c.setting = setting;
         c.colorterm = colorterm;
         c.term = term;
@@ -46,8 +48,16 @@ TEST(TerminalColours, TheDepthFollowsTheSettingThenTheTerminal) {
         {"xterm's variable under another TERM", clues(nullptr, nullptr, "screen", "XTerm(379)", 8,
                                                        false),
          ColourDepth::Palette},
-        {"256 colours", clues(nullptr, nullptr, "tmux-256color", nullptr, 256, false),
+        {"256 colours", clues(nullptr, nullptr, "xterm-256color", nullptr, 256, false),
          ColourDepth::Cube256},
+        {"inside tmux, TERM=screen", clues(nullptr, nullptr, "screen", nullptr, 8, false,
+                                           "/tmp/tmux-0/default,1,0"),
+         ColourDepth::Direct},
+        {"TMUX empty", clues(nullptr, nullptr, "tmux-256color", nullptr, 256, false, ""),
+         ColourDepth::Cube256},
+        {"palette setting inside tmux", clues("palette", nullptr, "screen", nullptr, 8, false,
+                                              "/tmp/tmux-0/default,1,0"),
+         ColourDepth::Palette},
         {"COLORTERM of another kind", clues(nullptr, "yes", "xterm-256color", nullptr, 256, false),
          ColourDepth::Cube256},
         {"16 colours", clues(nullptr, nullptr, "rxvt", nullptr, 16, false), ColourDepth::Palette},
