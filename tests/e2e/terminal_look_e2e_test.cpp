@@ -257,8 +257,8 @@ TEST_F(LookTest, FunctionKeysOneToFourWhereTermSaysLinuxInsideTmux) {
     // F4 asks for a name to find.
     t.sendKeys({"F4"});
     EXPECT_TRUE(t.waitForText("enter file name")) << t.screen();
-    t.sendKeys({"Enter"});  // no name: nothing is searched
-    EXPECT_TRUE(t.waitForNoText("enter file name")) << t.screen();
+    t.sendKeys({"Enter"});  // no name: nothing is found
+    EXPECT_TRUE(t.waitForText("total number of file(s) found = 0")) << t.screen();
 }
 
 TEST_F(LookTest, KeysModesAreSetForTheRunAndPutBack) {
