@@ -51,7 +51,7 @@ std::string findOnPath(const std::string& name) {
 // Starts argv with the given environment; standard input and output from
 // /dev/null unless outFd is given. The process id, or -1.
 pid_t startProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                   int outFd = -1, int keepFd = -1) {
+                   int outFd = -1) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -60,7 +60,6 @@ pid_t startProcess(const std::vector<std::string>& argv, const std::vector<std::
     else
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    (void)keepFd;
     std::vector<char*> args, envp;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);

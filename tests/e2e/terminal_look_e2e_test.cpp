@@ -77,8 +77,10 @@ std::vector<std::vector<ColouredCell>> colouredCells(TmuxSession& t) {
                 continue;
             }
             size_t length = 1;
-            while (i + length < line.size() && (static_cast<unsigned char>(line[i + length]) & 0xC0) == 0x80)
-                ++length;
+            auto continues = [&](size_t at) {
+                return at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80;
+            };
+            while (continues(i + length)) ++length;
             row.push_back(ColouredCell{line.substr(i, length), fg, bg});
             i += length;
         }
@@ -117,7 +119,8 @@ protected:
         int foreground = -1, background = -1;
         cells = parseCapturedLine(rows[size_t(row)], foreground, background);
         std::string name;
-        for (int col = side == 0 ? 1 : 41; col < (side == 0 ? 9 : 49) && col < int(cells.size()); ++col)
+        int first = side == 0 ? 1 : 41;
+        for (int col = first; col < first + 8 && col < int(cells.size()); ++col)
             name += cells[size_t(col)].glyph;
         return trimmedRight(name);
     }
@@ -198,8 +201,8 @@ TEST_F(LookTest, FullRedrawsClearInTheDefaultColours) {
     ASSERT_TRUE(waitForPanels()) << t.screen();
     // The bar's brown is the last colour drawn; then a resize redraws everything.
     t.sendKeys({"Down"});
-    ASSERT_TRUE(t.waitUntil([&] { return colouredCells(t).size() > 4 &&
-                                         cellAt(colouredCells(t), 4, 2).background == "rgb:aa5500"; }));
+    ASSERT_TRUE(t.waitUntil(
+        [&] { return cellAt(colouredCells(t), 4, 2).background == "rgb:aa5500"; }));
     t.resize(101, 31);
     EXPECT_TRUE(t.waitUntil([&] { return everyClearAfterAReset(recorded("output")) >= 2; }))
         << everyClearAfterAReset(recorded("output"));
@@ -274,7 +277,8 @@ TEST_F(LookTest, KeysModesAreSetForTheRunAndPutBack) {
     EXPECT_EQ(recorded("output").find("\x1b[>29u"), std::string::npos);
     t.typeText("exit");
     t.sendKeys({"Enter"});
-    ASSERT_TRUE(t.waitUntil([&] { return recorded("output").find("\x1b[?1036r") != std::string::npos; }))
+    ASSERT_TRUE(t.waitUntil(
+        [&] { return recorded("output").find("\x1b[?1036r") != std::string::npos; }))
         << t.screen();
     std::string out = recorded("output");
     EXPECT_GT(out.find("\x1b[?1036r"), out.find("\x1b[?1036h"));

@@ -23,8 +23,8 @@ Decoded decodeEverything(const std::string& bytes, bool atEnd) {
     Decoded d;
     size_t at = 0;
     while (at < bytes.size()) {
-        InputToken t =
-            decodeTerminalInput(std::string_view(bytes).substr(at), TerminalFlavour::Standard, atEnd);
+        std::string_view rest = std::string_view(bytes).substr(at);
+        InputToken t = decodeTerminalInput(rest, TerminalFlavour::Standard, atEnd);
         if (t.kind == InputKind::Incomplete) {
             d.waitingTail = bytes.size() - at;
             break;

@@ -159,25 +159,29 @@ TEST_F(WindowSessionTest, TheChosenTerminalComesFirst) {
 }
 
 TEST_F(WindowSessionTest, AWindowThatCannotStartIsAnError) {
+    const std::string emulator = root_ + "/bin/x-terminal-emulator";
+    enum class Made { Nothing, Script, MissingInterpreter };
     struct Case {
         const char* what;
-        std::string body;  // of the emulator; empty: there is none
+        Made made;
+        std::string body;  // of the emulator's script
         USHORT error;
     };
     const Case cases[] = {
-        {"no emulator at all", "", 2},
-        {"the emulator refuses its options", "echo 'unknown option -e' >&2; exit 1\n", 31},
-        {"the emulator dies of a signal", "kill -KILL $$\n", 31},
-        {"its interpreter is missing", "", 2},
+        {"no emulator at all", Made::Nothing, "", 2},
+        {"the emulator refuses its options", Made::Script,
+         "echo 'unknown option -e' >&2; exit 1\n", 31},
+        {"the emulator dies of a signal", Made::Script, "kill -KILL $$\n", 31},
+        {"its interpreter is missing", Made::MissingInterpreter, "", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove(root_ + "/bin/x-terminal-emulator");
-        if (!c.body.empty()) makeEmulator("bin/x-terminal-emulator", c.body);
-        if (std::string(c.what) == "its interpreter is missing")
-            std::ofstream(root_ + "/bin/x-terminal-emulator") << "#!" << root_ << "/none\n";
-        chmod((root_ + "/bin/x-terminal-emulator").c_str(), 0755);
-        if (std::string(c.what) == "no emulator at all") fs::remove(root_ + "/bin/x-terminal-emulator");
+        fs::remove(emulator);
+        if (c.made == Made::Script) makeEmulator("bin/x-terminal-emulator", c.body);
+        if (c.made == Made::MissingInterpreter) {
+            std::ofstream(emulator) << "#!" << root_ << "/none\n";
+            chmod(emulator.c_str(), 0755);
+        }
         EXPECT_EQ(start(), c.error);
     }
 }
