@@ -41,8 +41,7 @@ const char SESSION_SCRIPT[] =
     "fi\n";
 const char SCRIPT_NAME[] = "korvanel-session";
 
-// Terminal emulators, in the order they are tried, and how each is told to
-// run a program. "{folder}" stands for the session's folder (each window also
+// Terminal emulators, and how each is told to run a program. "{folder}" stands for the session's folder (each window also
 // starts in it); after the options comes the program with its arguments, or,
 // for the emulators that take the command as one string and split it the way
 // a shell would, that string.
