@@ -123,7 +123,10 @@ void decodePending() {
         used += token.length;
         if (token.kind == InputKind::Key) enqueue(term.keys, token.key);
         if (token.kind == InputKind::Mouse) enqueue(term.mouseEvents, token.mouse);
-        if (token.kind == InputKind::KittyFlags) pushKittyFlags();
+        if (token.kind == InputKind::KittyFlags && !kittyFlagsPushed()) {
+            writeTerminal(kittyFlagsPush());
+            noteKittyFlagsPushed();
+        }
     }
     term.pending.erase(0, used);
 }

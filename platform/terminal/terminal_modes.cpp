@@ -209,11 +209,9 @@ void enterProgramModes(bool again) {
 
 void leaveProgramModes() { leaveModes(); }
 
-void pushKittyFlags() {
-    if (kittyPushed || !modesActive) return;
-    writeBytes(fd, KITTY_PUSH, sizeof KITTY_PUSH - 1);
-    kittyPushed = 1;
-}
+const char* kittyFlagsPush() { return KITTY_PUSH; }
+
+void noteKittyFlagsPushed() { kittyPushed = 1; }
 
 bool kittyFlagsPushed() { return kittyPushed; }
 

@@ -37,10 +37,12 @@ void enterProgramModes(bool again = false);
 // Back to the modes the terminal had before (a session runs in between, or the
 // process was stopped).
 void leaveProgramModes();
-// The terminal answered the keyboard-protocol query: pushes the flags that
-// make it report every key, keypad keys included, as a code (once; they are
-// popped on the way out).
-void pushKittyFlags();
+// The bytes to send once the terminal has answered the keyboard-protocol
+// query: they push the flags that make it report every key, keypad keys
+// included, as a code. The caller writes them in order with its other output
+// and then notes them pushed, so that they are popped on the way out.
+const char* kittyFlagsPush();
+void noteKittyFlagsPushed();
 bool kittyFlagsPushed();
 
 // Leaves the program's modes and puts the cursor on a fresh line below the
