@@ -40,6 +40,16 @@ void scrollWhileHeld(void (*scroll)()) {
     drawCursorHighlighted(state.cursorRow, state.cursorColumn);
 }
 
+// A wheel notch scrolls the list under the pointer one line, as one step of
+// button 1 held on a frame line does: up as on the top frame line, down as on
+// the bottom one.
+void wheelNotch(void (*scroll)()) {
+    hover();
+    drawCursorNormal();
+    scroll();
+    drawCursorHighlighted(state.cursorRow, state.cursorColumn);
+}
+
 void buttonOne() {
     USHORT row = state.mouseEvent.row;
     USHORT col = state.mouseEvent.col;
@@ -98,6 +108,8 @@ uint16_t pollMouse() {
         case MOUSE_BN1_DOWN: buttonOne(); break;
         case MOUSE_MOTION_WITH_BN2_DOWN:
         case MOUSE_BN2_DOWN: buttonTwo(); break;
+        case MOUSE_WHEEL_UP: wheelNotch(scrollListDown); break;
+        case MOUSE_WHEEL_DOWN: wheelNotch(scrollListUp); break;
         default: break;  // releases and combinations of buttons
     }
     return 1;

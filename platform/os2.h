@@ -146,7 +146,8 @@ USHORT KbdStringIn(CHAR* pch, STRINGINBUF* pchIn, USHORT fsWait, HKBD hkbd);
 // Mouse (MOU)
 struct MOUEVENTINFO {
     USHORT fs;   // event bits: 1 motion, 2 motion with button 1, 4 button 1 pressed,
-                 // 8 motion with button 2, 16 button 2 pressed, 0 release
+                 // 8 motion with button 2, 16 button 2 pressed, 0 release;
+                 // 0x100 / 0x200 a wheel notch up / down
     ULONG time;  // 0 when no event was pending
     USHORT row;
     USHORT col;
@@ -171,6 +172,10 @@ enum : USHORT {
     MOUSE_BN1_DOWN = 0x04,
     MOUSE_MOTION_WITH_BN2_DOWN = 0x08,
     MOUSE_BN2_DOWN = 0x10,
+    // Host additions: the old platform had no wheel. One event per notch; the
+    // old event mask has no bits for them, so they always pass it.
+    MOUSE_WHEEL_UP = 0x0100,
+    MOUSE_WHEEL_DOWN = 0x0200,
 };
 
 USHORT MouOpen(const CHAR* pszDvrName, HMOU* phmou);

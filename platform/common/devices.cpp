@@ -13,7 +13,8 @@ MouseState mouse;
 bool eventPassesMask(USHORT fs) {
     // A release (no button, no motion) always passes, so that a held button's
     // end is always seen; other events pass when one of their bits is enabled.
-    return fs == 0 || (fs & mouse.eventMask) != 0;
+    // The wheel's notches, which the old mask cannot name, always pass.
+    return fs == 0 || (fs & (mouse.eventMask | MOUSE_WHEEL_UP | MOUSE_WHEEL_DOWN)) != 0;
 }
 
 }  // namespace

@@ -33,8 +33,6 @@ constexpr size_t QUEUE_CAPACITY = 65536;
 constexpr size_t READ_CHUNK = 4096;
 
 const char SMALL_NOTICE[] = "Please make the terminal at least 80 x 25 for Korvanel";
-// Pushes the kitty protocol's disambiguate flag.
-const char KITTY_PUSH[] = "\x1b[>1u";
 
 struct TerminalState {
     TerminalFlavour flavour = TerminalFlavour::Standard;
@@ -126,7 +124,7 @@ void decodePending() {
         if (token.kind == InputKind::Key) enqueue(term.keys, token.key);
         if (token.kind == InputKind::Mouse) enqueue(term.mouseEvents, token.mouse);
         if (token.kind == InputKind::KittyFlags && !kittyFlagsPushed()) {
-            writeTerminal(KITTY_PUSH);
+            writeTerminal(kittyFlagsPush());
             noteKittyFlagsPushed();
         }
     }

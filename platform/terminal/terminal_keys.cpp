@@ -1,5 +1,6 @@
 #include "platform/terminal/terminal_keys.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -315,13 +316,23 @@ InputToken kittyKey(const ControlSequence& s, size_t length) {
             break;
     }
     if (code < 0x20) return ignored(length);
-    if (m.alt) return m.ctrl ? ignored(length) : altCharacter(code, length);
+    // The shifted key, where the terminal reports alternate keys ("97:65").
+    unsigned shifted = s.value(0, 0, 1);
+    if (m.alt) {
+        if (m.ctrl) return ignored(length);
+        return altCharacter(m.shift && shifted ? shifted : code, length);
+    }
     if (m.ctrl) {
         // Ctrl with a letter is the control byte the letter stands for.
         uint32_t upper = code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code;
         if (upper > '@' && upper <= '_') return singleByte(UCHAR(upper & 0x1F), length);
         return ignored(length);
     }
+    // Where every key comes as a code, a typed key carries its text (the
+    // layout's character, with Shift and CapsLock applied) as the third field.
+    unsigned text = s.value(2, 0);
+    if (text >= 0x20) return character(text, length);
+    if (m.shift && shifted) return character(shifted, length);
     if (m.shift && code >= 'a' && code <= 'z') return character(code - 'a' + 'A', length);
     return character(code, length);
 }
@@ -398,8 +409,8 @@ InputToken keypadKey(const KeypadCode* table, size_t count, char final, size_t l
 InputToken singleShift(std::string_view bytes, TerminalFlavour flavour, bool atEnd) {
     size_t i = 2;
     unsigned modifiers = 1;
-    // Old xterms put a modifier between: "\eO3P".
-    while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') {
+    // Old xterms put a one-digit modifier between: "\eO3P".
+    if (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') {
         modifiers = unsigned(bytes[i] - '0');
         ++i;
     }
@@ -441,13 +452,21 @@ InputToken withAlt(const InputToken& inner) {
     return escapeKey();
 }
 
-InputToken escapeSequence(std::string_view bytes, TerminalFlavour flavour, bool atEnd) {
+InputToken decodeToken(std::string_view bytes, TerminalFlavour flavour, bool atEnd,
+                       bool afterEsc);
+
+// afterEsc: this Esc already follows one. An Esc prefix stands for Alt once;
+// a third Esc in a row cannot add to it, so the first is the Esc key alone.
+// This keeps the decoder two calls deep for any run of Esc bytes.
+InputToken escapeSequence(std::string_view bytes, TerminalFlavour flavour, bool atEnd,
+                          bool afterEsc) {
     if (bytes.size() == 1) return unfinished(atEnd);
     UCHAR second = UCHAR(bytes[1]);
     if (second == '[') return controlSequence(bytes, atEnd);
     if (second == 'O') return singleShift(bytes, flavour, atEnd);
     if (second == ESC) {
-        InputToken inner = decodeTerminalInput(bytes.substr(1), flavour, atEnd);
+        if (afterEsc) return escapeKey();
+        InputToken inner = decodeToken(bytes.substr(1), flavour, atEnd, true);
         if (inner.kind == InputKind::Incomplete) return incomplete();
         // Two Esc keys in a row, not Alt+Esc.
         if (inner.kind == InputKind::Key && inner.length == 1) return escapeKey();
@@ -462,17 +481,31 @@ InputToken escapeSequence(std::string_view bytes, TerminalFlavour flavour, bool 
     return ignored(2);  // Alt with a control key
 }
 
-}  // namespace
-
-InputToken decodeTerminalInput(std::string_view bytes, TerminalFlavour flavour, bool atEnd) {
+InputToken decodeToken(std::string_view bytes, TerminalFlavour flavour, bool atEnd,
+                       bool afterEsc) {
     if (bytes.empty()) return incomplete();
     UCHAR first = UCHAR(bytes[0]);
-    if (first == ESC) return escapeSequence(bytes, flavour, atEnd);
+    if (first == ESC) return escapeSequence(bytes, flavour, atEnd, afterEsc);
     if (first >= 0x80) return utf8Character(bytes, atEnd);
     return singleByte(first, 1);
 }
 
-TerminalFlavour flavourForTerminal(const char* term) {
+}  // namespace
+
+InputToken decodeTerminalInput(std::string_view bytes, TerminalFlavour flavour, bool atEnd) {
+    return decodeToken(bytes, flavour, atEnd, false);
+}
+
+TerminalFlavour flavourFor(const char* term, bool insideMultiplexer) {
+    if (insideMultiplexer) return TerminalFlavour::Standard;
     if (term && std::strncmp(term, "linux", 5) == 0) return TerminalFlavour::LinuxConsole;
     return TerminalFlavour::Standard;
+}
+
+TerminalFlavour flavourForTerminal(const char* term) {
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return flavourFor(term, set("TMUX") || set("STY"));
 }

@@ -36,5 +36,11 @@ struct InputToken {
 // no sequence, and its Esc is the Esc key.
 InputToken decodeTerminalInput(std::string_view bytes, TerminalFlavour flavour, bool atEnd);
 
-// The flavour that the terminal name (TERM) stands for.
+// The flavour of the terminal named term (TERM). Inside tmux or screen the
+// keys come in the multiplexer's own (xterm) forms whatever TERM says, so
+// only a console reached without one is the Linux console. Both flavours
+// take F1 to F4 in the xterm ("\eOP") and the console ("\e[[A") forms; they
+// differ in "\eOQ" to "\eOS", which the console sends for its keypad.
+TerminalFlavour flavourFor(const char* term, bool insideMultiplexer);
+// The same, with the multiplexer told by the environment (TMUX, STY).
 TerminalFlavour flavourForTerminal(const char* term);

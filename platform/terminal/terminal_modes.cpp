@@ -43,7 +43,18 @@ const char MOUSE_OFF[] = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
 // The kitty keyboard query, then the primary device attributes, which every
 // terminal answers: a terminal without the protocol answers only the second.
 const char KITTY_QUERY[] = "\x1b[?u\x1b[c";
+// The flags pushed where the terminal answered: disambiguate (1), alternate
+// keys (4), every key as an escape code (8) and the key's text (16). At the
+// first level alone kitty and foot still send the keypad's + and - as plain
+// text; with all keys as codes they name the keypad keys, and the text and
+// the shifted key keep typed characters as the layout makes them.
+const char KITTY_PUSH[] = "\x1b[>29u";
 const char KITTY_POP[] = "\x1b[<u";
+// xterm's meta-sends-escape, so that Alt+key arrives as Esc and the key
+// rather than as an eight-bit character: its setting is saved, set, and put
+// back on the way out (terminals without the mode ignore all three).
+const char META_ESCAPE_ON[] = "\x1b[?1036s\x1b[?1036h";
+const char META_ESCAPE_RESTORE[] = "\x1b[?1036r";
 const char ATTRIBUTES_OFF[] = "\x1b[0m";
 const char CURSOR_VISIBLE[] = "\x1b[?25h";
 // Below the grid, on a line of its own.
@@ -76,8 +87,10 @@ void buildSequences(const std::string& keypadOn, const std::string& keypadOff) {
     enterLength = leaveLength = 0;
     appendTo(enterSequence, enterLength, keypadOn.data(), keypadOn.size());
     appendTo(enterSequence, enterLength, MOUSE_ON, sizeof MOUSE_ON - 1);
+    appendTo(enterSequence, enterLength, META_ESCAPE_ON, sizeof META_ESCAPE_ON - 1);
     appendTo(enterSequence, enterLength, KITTY_QUERY, sizeof KITTY_QUERY - 1);
     appendTo(leaveSequence, leaveLength, MOUSE_OFF, sizeof MOUSE_OFF - 1);
+    appendTo(leaveSequence, leaveLength, META_ESCAPE_RESTORE, sizeof META_ESCAPE_RESTORE - 1);
     appendTo(leaveSequence, leaveLength, keypadOff.data(), keypadOff.size());
     appendTo(leaveSequence, leaveLength, ATTRIBUTES_OFF, sizeof ATTRIBUTES_OFF - 1);
     appendTo(leaveSequence, leaveLength, CURSOR_VISIBLE, sizeof CURSOR_VISIBLE - 1);
@@ -198,6 +211,8 @@ void enterProgramModes(bool again) {
 }
 
 void leaveProgramModes() { leaveModes(); }
+
+const char* kittyFlagsPush() { return KITTY_PUSH; }
 
 void noteKittyFlagsPushed() { kittyPushed = 1; }
 

@@ -1,8 +1,9 @@
 // The terminal's modes while the program runs, and their restoration.
 //
 // While the program runs the terminal reads keys one by one without echo, is
-// in application keypad mode and reports the mouse (any motion, SGR form);
-// where it speaks the kitty keyboard protocol, its disambiguate flag is pushed.
+// in application keypad mode, reports the mouse (any motion, SGR form) and
+// sends Alt+key as Esc and the key (xterm's meta-sends-escape); where it
+// speaks the kitty keyboard protocol, it is asked to report every key as a code.
 // Every way out (the normal exit, a fatal error, SIGTERM, SIGHUP, SIGINT,
 // SIGQUIT and the crash signals) gives the terminal its modes back; the crash
 // signals are raised again afterwards so the process still dies of them.
@@ -36,7 +37,11 @@ void enterProgramModes(bool again = false);
 // Back to the modes the terminal had before (a session runs in between, or the
 // process was stopped).
 void leaveProgramModes();
-// The kitty flags were pushed and must be popped on the way out.
+// The bytes to send once the terminal has answered the keyboard-protocol
+// query: they push the flags that make it report every key, keypad keys
+// included, as a code. The caller writes them in order with its other output
+// and then notes them pushed, so that they are popped on the way out.
+const char* kittyFlagsPush();
 void noteKittyFlagsPushed();
 bool kittyFlagsPushed();
 

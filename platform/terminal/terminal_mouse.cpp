@@ -11,8 +11,15 @@ enum : unsigned { LEFT = 0, MIDDLE = 1, RIGHT = 2, NO_BUTTON = 3 };
 
 // The event bits for a report, or -1 when it is dropped.
 int eventBits(const MouseReport& report) {
-    if (report.button & (WHEEL_BIT | EXTRA_BUTTON_BIT)) return -1;
+    if (report.button & EXTRA_BUTTON_BIT) return -1;
     unsigned button = report.button & BUTTON_BITS;
+    if (report.button & WHEEL_BIT) {
+        // Buttons 4 and 5 are the wheel's notches; 6 and 7 tilt it sideways.
+        if (report.release || (report.button & MOTION_BIT)) return -1;
+        if (button == 0) return MOUSE_WHEEL_UP;
+        if (button == 1) return MOUSE_WHEEL_DOWN;
+        return -1;
+    }
     if (report.button & MOTION_BIT) {
         if (button == LEFT) return MOUSE_MOTION_WITH_BN1_DOWN;
         if (button == RIGHT) return MOUSE_MOTION_WITH_BN2_DOWN;

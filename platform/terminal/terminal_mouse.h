@@ -18,9 +18,10 @@ struct MouseReport {
 
 // Fills event from a report: fs 1 motion without button, 2 motion with the
 // left button down, 4 left button pressed, 8 motion with the right button down,
-// 16 right button pressed, 0 a release; row and col from 0. False when the
-// event has no meaning here (wheel, middle button, a position outside the
-// 80 x 25 grid) and is dropped.
+// 16 right button pressed, 0 a release, MOUSE_WHEEL_UP / MOUSE_WHEEL_DOWN a
+// notch of the wheel; row and col from 0. False when the event has no meaning
+// here (the wheel tilted, the middle button, a position outside the 80 x 25
+// grid) and is dropped.
 bool mouseEventFromReport(const MouseReport& report, MOUEVENTINFO& event);
 
 // Decodes the legacy three bytes after "\e[M" into a report.

@@ -1,9 +1,23 @@
 #include "platform/terminal/terminal_renderer.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/common/cp437.h"
 #include "platform/terminal/terminal_terminfo.h"
+
+const uint32_t ADAPTER_COLOURS[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+// The cube's levels are 0, 95, 135, 175, 215, 255: 0xAA (170) is nearest 175
+// and 0x55 (85) nearest 95; the greys 0xAAAAAA and 0x555555 are nearer the
+// ramp's 168 and 88 than any grey of the cube.
+const uint8_t CUBE_COLOURS[16] = {
+    16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231,
+};
 
 namespace {
 
@@ -17,7 +31,51 @@ std::string ansiColour(int base, int brightBase, int colour) {
     return text;
 }
 
+// A foreground (38) or background (48) colour of the cube or in 24 bits.
+std::string extendedColour(int selector, ColourDepth depth, int cga) {
+    char text[32];
+    if (depth == ColourDepth::Cube256) {
+        std::snprintf(text, sizeof text, "\x1b[%d;5;%dm", selector, CUBE_COLOURS[cga]);
+    } else {
+        uint32_t rgb = ADAPTER_COLOURS[cga];
+        std::snprintf(text, sizeof text, "\x1b[%d;2;%u;%u;%um", selector, (rgb >> 16) & 0xFF,
+                      (rgb >> 8) & 0xFF, rgb & 0xFF);
+    }
+    return text;
+}
+
+bool equals(const char* text, const char* expected) {
+    return text && std::strcmp(text, expected) == 0;
+}
+
 }  // namespace
+
+ColourDepth chooseColourDepth(const ColourClues& clues) {
+    if (equals(clues.setting, "palette")) return ColourDepth::Palette;
+    if (equals(clues.setting, "256")) return ColourDepth::Cube256;
+    if (equals(clues.setting, "truecolor")) return ColourDepth::Direct;
+    if (equals(clues.colorterm, "truecolor") || equals(clues.colorterm, "24bit"))
+        return ColourDepth::Direct;
+    if (clues.terminfoDirect) return ColourDepth::Direct;
+    bool xtermItself = clues.xtermVersion && *clues.xtermVersion && clues.term &&
+                       std::strncmp(clues.term, "xterm", 5) == 0;
+    if (xtermItself) return ColourDepth::Direct;
+    if (clues.tmux && *clues.tmux) return ColourDepth::Direct;
+    if (clues.terminfoColours >= 256) return ColourDepth::Cube256;
+    return ColourDepth::Palette;
+}
+
+ColourClues colourCluesFromEnvironment(int terminfoColours, bool terminfoDirect) {
+    ColourClues clues;
+    clues.setting = std::getenv("KORVANEL_COLOURS");
+    clues.colorterm = std::getenv("COLORTERM");
+    clues.term = std::getenv("TERM");
+    clues.xtermVersion = std::getenv("XTERM_VERSION");
+    clues.tmux = std::getenv("TMUX");
+    clues.terminfoColours = terminfoColours;
+    clues.terminfoDirect = terminfoDirect;
+    return clues;
+}
 
 int ansiColourForCga(int cga) {
     static const int ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -25,6 +83,12 @@ int ansiColourForCga(int cga) {
 }
 
 TerminalCapabilities ansiCapabilities() {
+    TerminalCapabilities caps = paletteAnsiCapabilities();
+    caps.depth = chooseColourDepth(colourCluesFromEnvironment(-1, false));
+    return caps;
+}
+
+TerminalCapabilities paletteAnsiCapabilities() {
     TerminalCapabilities caps;
     caps.clearScreen = "\x1b[H\x1b[2J";
     caps.resetAttributes = "\x1b[0m";
@@ -35,7 +99,7 @@ TerminalCapabilities ansiCapabilities() {
 }
 
 TerminalCapabilities capabilitiesFromTerminfo(bool linuxConsole) {
-    TerminalCapabilities caps = ansiCapabilities();
+    TerminalCapabilities caps = paletteAnsiCapabilities();
     auto take = [](std::string& field, const char* name) {
         std::string value = terminfoString(name);
         if (!value.empty()) field = value;
@@ -56,6 +120,8 @@ TerminalCapabilities capabilitiesFromTerminfo(bool linuxConsole) {
         if (colours < 0) caps.colours = 8;
     }
     caps.brightBackgroundByBlink = linuxConsole && caps.colours < 16;
+    bool direct = terminfoFlag("RGB") || terminfoFlag("Tc");
+    caps.depth = chooseColourDepth(colourCluesFromEnvironment(colours, direct));
     return caps;
 }
 
@@ -80,7 +146,8 @@ void TerminalRenderer::moveTo(int row, int col, std::string& out) {
 void TerminalRenderer::applyAttribute(BYTE attribute, std::string& out) {
     int fg = attribute & 0x0F, bg = attribute >> 4;
     bool wantBold = false, wantBlink = false;
-    if (caps_.colours < 16) {
+    bool palette = caps_.depth == ColourDepth::Palette;
+    if (palette && caps_.colours < 16) {
         wantBold = fg & 8;
         wantBlink = caps_.brightBackgroundByBlink && (bg & 8);
         fg &= 7;
@@ -96,7 +163,14 @@ void TerminalRenderer::applyAttribute(BYTE attribute, std::string& out) {
     if (wantBlink && !blink_) out += caps_.blink;
     bold_ = wantBold;
     blink_ = wantBlink;
-    if (caps_.colours < 8) return;  // monochrome
+    if (palette && caps_.colours < 8) return;  // monochrome
+    if (!palette) {
+        if (fg != foreground_) out += extendedColour(38, caps_.depth, fg);
+        if (bg != background_) out += extendedColour(48, caps_.depth, bg);
+        foreground_ = fg;
+        background_ = bg;
+        return;
+    }
     if (fg != foreground_) {
         out += caps_.foreground.empty() ? ansiColour(30, 90, ansiColourForCga(fg))
                                         : terminfoFormat(caps_.foreground, ansiColourForCga(fg));
@@ -148,9 +222,14 @@ void TerminalRenderer::paintRow(const CellScreen& screen, int row, std::string& 
 
 void TerminalRenderer::render(const CellScreen& screen, std::string& out) {
     if (!valid_) {
+        // The clear takes the pen's colours: it is reset first, so that what
+        // lies outside the grid has the terminal's own.
+        out += caps_.resetAttributes;
         out += caps_.clearScreen;
         row_ = col_ = -1;
-        penKnown_ = false;
+        penKnown_ = true;
+        bold_ = blink_ = false;
+        foreground_ = background_ = -1;
     }
     for (int row = 0; row < SCREEN_ROWS; ++row) paintRow(screen, row, out);
     valid_ = true;
@@ -158,8 +237,8 @@ void TerminalRenderer::render(const CellScreen& screen, std::string& out) {
 }
 
 void TerminalRenderer::renderNotice(const std::string& text, unsigned width, std::string& out) {
-    out += caps_.clearScreen;
     out += caps_.resetAttributes;
+    out += caps_.clearScreen;
     penKnown_ = true;
     bold_ = blink_ = false;
     foreground_ = background_ = -1;

@@ -5,9 +5,11 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/session/session_command.h"
@@ -39,14 +41,25 @@ const char SESSION_SCRIPT[] =
     "fi\n";
 const char SCRIPT_NAME[] = "korvanel-session";
 
-// Terminal emulators, in the order they are tried, and how each is told to
-// run a program. "{folder}" stands for the session's folder.
+// Terminal emulators, and how each is told to run a program. "{folder}" stands for the session's folder (each window also
+// starts in it); after the options comes the program with its arguments, or,
+// for the emulators that take the command as one string and split it the way
+// a shell would, that string.
+enum class CommandForm {
+    Arguments,  // the program and its arguments, each an argument of its own
+    OneString,  // one argument: the program and its arguments, quoted for a shell
+};
 struct Emulator {
     const char* name;
-    std::vector<const char*> arguments;
+    std::vector<const char*> options;
+    CommandForm form = CommandForm::Arguments;
 };
+// x-terminal-emulator, Debian's choice, is looked for first and known by the
+// program it stands for; unknown emulators get xterm's form, which most take.
+const char DEBIAN_CHOICE[] = "x-terminal-emulator";
 const Emulator EMULATORS[] = {
-    {"x-terminal-emulator", {"-e"}},
+    {"xterm", {"-e"}},
+    {"uxterm", {"-e"}},
     {"gnome-terminal", {"--working-directory={folder}", "--"}},
     {"konsole", {"--workdir", "{folder}", "-e"}},
     {"xfce4-terminal", {"--working-directory={folder}", "-x"}},
@@ -54,8 +67,23 @@ const Emulator EMULATORS[] = {
     {"alacritty", {"--working-directory", "{folder}", "-e"}},
     {"foot", {"--working-directory={folder}"}},
     {"wezterm", {"start", "--cwd", "{folder}", "--"}},
-    {"xterm", {"-e"}},
+    {"sakura", {"-x"}, CommandForm::OneString},
+    {"terminator", {"--working-directory={folder}", "-x"}},
+    {"lxterminal", {"--working-directory={folder}", "-e"}, CommandForm::OneString},
 };
+const Emulator OTHER_EMULATOR = {"", {"-e"}};
+// The order in which emulators are looked for on the search path.
+const char* const SEARCH_ORDER[] = {
+    DEBIAN_CHOICE, "gnome-terminal", "konsole", "xfce4-terminal", "kitty", "alacritty", "foot",
+    "wezterm",     "sakura",         "terminator", "lxterminal", "xterm", "uxterm",
+};
+
+// How long a new window's emulator is watched: one that ends with a failure
+// within this time did not start (a missing display, options it does not
+// take). Some emulators take a third of a second to find that they have no
+// display; a window takes about as long to appear.
+constexpr long WINDOW_WATCH_MS = 750;
+constexpr long WINDOW_WATCH_STEP_MS = 10;
 
 // Variables that describe this shell or this pane, not the user's settings.
 const char* const NOT_PASSED[] = {"TMUX_PANE", "PWD",           "OLDPWD", "IFS",
@@ -72,9 +100,14 @@ const char* environment(const char* name) {
     return value && *value ? value : nullptr;
 }
 
+// In place of an errno: the program started but ended at once with a failure.
+constexpr int ENDED_AT_ONCE = -1;
+
 USHORT errorForErrno(int error, bool changingFolder) {
     if (changingFolder) return ERROR_PATH_NOT_FOUND;
     switch (error) {
+        case ENDED_AT_ONCE:
+            return ERROR_GEN_FAILURE;
         case ENOENT:
         case ENOTDIR:
             return ERROR_FILE_NOT_FOUND;
@@ -104,6 +137,27 @@ struct ChildFailure {
     ChildFailure failure{error, changingFolder};
     (void)!write(reportFd, &failure, sizeof failure);
     _exit(127);
+}
+
+// In the first child of a detached start: watches the program for a moment
+// and reports it when it ends with a failure meanwhile. A program still
+// running then, or one that ended well (an emulator that hands the window to
+// a server of its own), has started; it is left to itself. Only
+// async-signal-safe calls.
+[[noreturn]] void watchStart(pid_t program, int reportFd) {
+    timespec step{0, WINDOW_WATCH_STEP_MS * 1000000L};
+    for (long waited = 0; waited < WINDOW_WATCH_MS; waited += WINDOW_WATCH_STEP_MS) {
+        int status = 0;
+        pid_t ended = waitpid(program, &status, WNOHANG);
+        if (ended == program) {
+            bool wentWell = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            if (!wentWell) childFails(reportFd, ENDED_AT_ONCE, false);
+            _exit(0);
+        }
+        if (ended < 0 && errno != EINTR) _exit(0);
+        nanosleep(&step, nullptr);
+    }
+    _exit(0);
 }
 
 enum class Attachment {
@@ -155,7 +209,7 @@ SpawnResult spawn(const std::vector<std::string>& argv, const std::string& folde
             setsid();
             pid_t grandchild = fork();
             if (grandchild < 0) childFails(report[1], errno, false);
-            if (grandchild > 0) _exit(0);
+            if (grandchild > 0) watchStart(grandchild, report[1]);
         }
         if (attachment != Attachment::Terminal) detachFromTerminal();
         if (chdir(folder.c_str()) != 0) childFails(report[1], errno, true);
@@ -246,9 +300,22 @@ USHORT runInTmux(const HostCommand& command, const std::string& program) {
 bool findTerminalEmulator(const std::string& folder, std::string& emulator) {
     if (const char* chosen = environment("TERMINAL"))
         if (findProgram(chosen, folder, emulator)) return true;
-    for (const Emulator& e : EMULATORS)
-        if (findProgram(e.name, folder, emulator)) return true;
+    for (const char* name : SEARCH_ORDER)
+        if (findProgram(name, folder, emulator)) return true;
     return false;
+}
+
+// The emulator a path stands for: links followed (x-terminal-emulator is a
+// chain of them), then known by its name.
+const Emulator& emulatorFor(const std::string& path) {
+    std::string name = baseName(path);
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        name = baseName(real);
+        std::free(real);
+    }
+    for (const Emulator& e : EMULATORS)
+        if (name == e.name) return e;
+    return OTHER_EMULATOR;
 }
 
 // emulator: the one already found, or empty to look for one.
@@ -256,17 +323,16 @@ USHORT runInWindow(const HostCommand& command, const std::string& program,
                    std::string emulator) {
     if (emulator.empty() && !findTerminalEmulator(command.folder, emulator))
         return ERROR_FILE_NOT_FOUND;
-    std::vector<std::string> argv = {emulator};
-    for (const std::string& a : terminalEmulatorArguments(emulator, command.folder))
-        argv.push_back(a);
+    std::vector<std::string> run;
     if (command.pauseAfter) {
-        for (const std::string& a : scriptedCommand("", true, program, command.argv))
-            argv.push_back(a);
+        run = scriptedCommand("", true, program, command.argv);
     } else {
-        argv.push_back(program);
-        argv.insert(argv.end(), command.argv.begin() + 1, command.argv.end());
+        run = command.argv;
+        run[0] = program;
     }
-    return spawn(argv, command.folder, Attachment::Detached).error;
+    return spawn(terminalEmulatorCommand(emulator, command.folder, run), command.folder,
+                 Attachment::Detached)
+        .error;
 }
 
 // The file manager waits here, as the program owns the terminal; Ctrl+C and
@@ -313,21 +379,28 @@ SessionPlace chooseSessionPlace(const char* setting, bool insideTmux, bool deskt
     return SessionPlace::Inline;
 }
 
-std::vector<std::string> terminalEmulatorArguments(const std::string& emulator,
-                                                   const std::string& folder) {
-    std::string name = baseName(emulator);
-    for (const Emulator& e : EMULATORS) {
-        if (name != e.name) continue;
-        std::vector<std::string> out;
-        for (const char* a : e.arguments) {
-            std::string argument = a;
-            size_t at = argument.find("{folder}");
-            if (at != std::string::npos) argument.replace(at, 8, folder);
-            out.push_back(argument);
-        }
+std::vector<std::string> terminalEmulatorCommand(const std::string& emulator,
+                                                 const std::string& folder,
+                                                 const std::vector<std::string>& program) {
+    const Emulator& e = emulatorFor(emulator);
+    std::vector<std::string> out = {emulator};
+    for (const char* a : e.options) {
+        std::string option = a;
+        size_t at = option.find("{folder}");
+        if (at != std::string::npos) option.replace(at, 8, folder);
+        out.push_back(option);
+    }
+    if (e.form == CommandForm::Arguments) {
+        out.insert(out.end(), program.begin(), program.end());
         return out;
     }
-    return {"-e"};  // the common form, for $TERMINAL and others
+    std::string line;
+    for (const std::string& word : program) {
+        if (!line.empty()) line += ' ';
+        line += shellQuoted(word);
+    }
+    out.push_back(line);
+    return out;
 }
 
 USHORT runHostCommand(const HostCommand& command, const InlineSessionHooks& hooks) {

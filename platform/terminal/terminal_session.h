@@ -26,10 +26,14 @@ struct InlineSessionHooks {
 };
 
 // Starts the command; 0, or an error number (2 when the program is not found,
-// 3 when its folder is missing, 5 when it may not be run).
+// 3 when its folder is missing, 5 when it may not be run, 31 when a window's
+// emulator ended with a failure as soon as it started).
 USHORT runHostCommand(const HostCommand& command, const InlineSessionHooks& hooks);
 
-// The arguments that make a terminal emulator run a program: the emulator's
-// own options before the program's arguments.
-std::vector<std::string> terminalEmulatorArguments(const std::string& emulator,
-                                                   const std::string& folder);
+// The command line that makes the terminal emulator at path emulator open a
+// window in folder running program (the program's path and its arguments):
+// each known emulator gets its own form, found through the links of its path
+// (x-terminal-emulator is the program it stands for); others get "-e".
+std::vector<std::string> terminalEmulatorCommand(const std::string& emulator,
+                                                 const std::string& folder,
+                                                 const std::vector<std::string>& program);

@@ -40,6 +40,10 @@ std::string terminfoString(const char* name) {
     return withoutPadding(value);
 }
 
+bool terminfoFlag(const char* name) {
+    return loaded && tigetflag(name) > 0;
+}
+
 int terminfoNumber(const char* name) {
     if (!loaded) return -1;
     int value = tigetnum(name);

@@ -10,6 +10,8 @@
 bool loadTerminfo(int fd);
 // A string capability with its padding removed, or "" when the terminal has none.
 std::string terminfoString(const char* name);
+// A boolean capability (extended ones such as RGB and Tc included).
+bool terminfoFlag(const char* name);
 // A numeric capability, or -1.
 int terminfoNumber(const char* name);
 // A parameterised capability filled with up to two numbers.

@@ -212,7 +212,7 @@ TEST(TerminalEndToEnd, KittyKeyboardFlagsArePushedWhenOfferedAndPoppedOnTheWayOu
         if (c.answer) {
             t.sendBytes("\x1b[?0u");
             EXPECT_TRUE(
-                t.waitUntil([&] { return recorded().find("\x1b[>1u") != std::string::npos; }));
+                t.waitUntil([&] { return recorded().find("\x1b[>29u") != std::string::npos; }));
         }
         ASSERT_EQ(kill(program, SIGTERM), 0);
         ASSERT_TRUE(t.waitUntil([&] { return t.paneFormat("#{mouse_any_flag}") == "0"; }));
@@ -220,7 +220,7 @@ TEST(TerminalEndToEnd, KittyKeyboardFlagsArePushedWhenOfferedAndPoppedOnTheWayOu
             t.waitUntil([&] { return recorded().find("\x1b[?1003l") != std::string::npos; }));
         EXPECT_EQ(recorded().find("\x1b[<u") != std::string::npos, c.answer) << recorded().size();
         if (!c.answer) {
-            EXPECT_EQ(recorded().find("\x1b[>1u"), std::string::npos);
+            EXPECT_EQ(recorded().find("\x1b[>29u"), std::string::npos);
         }
     }
 }

@@ -132,8 +132,11 @@ bool TmuxSession::start(const std::vector<std::string>& argv, unsigned width, un
         "env", "-u", "ENV", "-u", "TMUX_PANE", "-u", "XDG_RUNTIME_DIR", "-u", "XDG_CONFIG_HOME",
         "HOME=" + folder_ + "/home", "TMPDIR=" + folder_ + "/tmp",
         "KORVANEL_DRIVES=C=" + driveFolder(), "TERM=tmux-256color", "KORVANEL_SESSION=tmux",
-        "PS1=$ "};
+        "KORVANEL_COLOURS=palette", "PS1=$ "};
     // clang-format on
+    // The palette numbers, so that the colours read back are the attribute's
+    // 16 whatever COLORTERM the tests inherit; a test of the other depths
+    // sets KORVANEL_COLOURS= (empty, no setting).
     args.insert(args.end(), environment_.begin(), environment_.end());
     args.insert(args.end(), argv.begin(), argv.end());
     int status = -1;

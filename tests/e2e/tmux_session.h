@@ -31,8 +31,8 @@ public:
     // Starts the server with one window of the given size running argv, with
     // HOME and TMPDIR in the folder (and XDG_CONFIG_HOME unset, so the user's
     // own configuration is looked for there too), KORVANEL_DRIVES (C: =
-    // driveFolder()), TERM, KORVANEL_SESSION=tmux and a plain prompt set, and
-    // then the settings of setEnvironment.
+    // driveFolder()), TERM, KORVANEL_SESSION=tmux, KORVANEL_COLOURS=palette
+    // and a plain prompt set, and then the settings of setEnvironment.
     bool start(const std::vector<std::string>& argv, unsigned width = 80, unsigned height = 25);
     // A "NAME=value" setting for the programs that start() runs.
     void setEnvironment(const std::string& setting) { environment_.push_back(setting); }

@@ -194,9 +194,9 @@ TEST(TerminalKeys, ApplicationKeypadKeysGetKeypadScanCodes) {
 
 TEST(TerminalKeys, LinuxConsoleKeypadCodes) {
     for (const KeyCase& c : LINUX_CONSOLE_KEYPAD) expectOneKey(c, TerminalFlavour::LinuxConsole);
-    EXPECT_EQ(flavourForTerminal("linux"), TerminalFlavour::LinuxConsole);
-    EXPECT_EQ(flavourForTerminal("xterm-256color"), TerminalFlavour::Standard);
-    EXPECT_EQ(flavourForTerminal(nullptr), TerminalFlavour::Standard);
+    EXPECT_EQ(flavourFor("linux", false), TerminalFlavour::LinuxConsole);
+    EXPECT_EQ(flavourFor("xterm-256color", false), TerminalFlavour::Standard);
+    EXPECT_EQ(flavourFor(nullptr, false), TerminalFlavour::Standard);
 }
 
 TEST(TerminalKeys, KittyProtocolKeys) {

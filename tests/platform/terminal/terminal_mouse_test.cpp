@@ -29,6 +29,11 @@ const MouseCase EVENTS[] = {
     {"legacy left press", std::string("\x1b[M") + char(32) + char(33 + 9) + char(33 + 4), 4, 4, 9},
     {"legacy release", std::string("\x1b[M") + char(35) + char(33) + char(33), 0, 0, 0},
     {"legacy motion", std::string("\x1b[M") + char(67) + char(33 + 2) + char(33 + 1), 1, 1, 2},
+    {"wheel up", "\x1b[<64;10;5M", MOUSE_WHEEL_UP, 4, 9},
+    {"wheel down", "\x1b[<65;50;12M", MOUSE_WHEEL_DOWN, 11, 49},
+    {"wheel down with Ctrl", "\x1b[<81;50;12M", MOUSE_WHEEL_DOWN, 11, 49},
+    {"legacy wheel up", std::string("\x1b[M") + char(96) + char(33 + 3) + char(33 + 2),
+     MOUSE_WHEEL_UP, 2, 3},
 };
 
 TEST(TerminalMouse, ReportsBecomeEvents) {
@@ -48,8 +53,8 @@ TEST(TerminalMouse, EventsWithoutMeaningHereAreDropped) {
         {"column beyond the grid", "\x1b[<35;81;5M", 0, 0, 0},
         {"row beyond the grid", "\x1b[<0;10;26M", 0, 0, 0},
         {"column 0", "\x1b[<0;0;5M", 0, 0, 0},
-        {"wheel up", "\x1b[<64;10;5M", 0, 0, 0},
-        {"wheel down", "\x1b[<65;10;5M", 0, 0, 0},
+        {"wheel tilted left", "\x1b[<66;10;5M", 0, 0, 0},
+        {"wheel tilted right", "\x1b[<67;10;5M", 0, 0, 0},
         {"middle pressed", "\x1b[<1;10;5M", 0, 0, 0},
         {"middle released", "\x1b[<1;10;5m", 0, 0, 0},
         {"button 8", "\x1b[<128;10;5M", 0, 0, 0},

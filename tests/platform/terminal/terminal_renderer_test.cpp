@@ -38,7 +38,7 @@ TEST(TerminalRenderer, EveryCodeShowsAsItsGlyphAndNoControlByteGetsThrough) {
         s.cells[code / 80][code % 80] = {UCHAR(code), 0x07};
         appendUtf8(expected, cp437ToUnicode(uint8_t(code)));
     }
-    TerminalRenderer r(ansiCapabilities());
+    TerminalRenderer r(paletteAnsiCapabilities());
     std::string out;
     r.render(s, out);
     std::string text = withoutSequences(out);
@@ -49,7 +49,7 @@ TEST(TerminalRenderer, EveryCodeShowsAsItsGlyphAndNoControlByteGetsThrough) {
 
 TEST(TerminalRenderer, OnlyChangedCellsAreSent) {
     CellScreen s = blankScreen();
-    TerminalRenderer r(ansiCapabilities());
+    TerminalRenderer r(paletteAnsiCapabilities());
     std::string first;
     r.render(s, first);
     EXPECT_GT(first.size(), 2000u);
@@ -70,7 +70,7 @@ TEST(TerminalRenderer, OnlyChangedCellsAreSent) {
 TEST(TerminalRenderer, ACursorBarMoveCostsTensOfBytes) {
     CellScreen s = blankScreen(0x1B);
     for (int col = 1; col <= 38; ++col) s.cells[5][col] = {'a', 0x30};
-    TerminalRenderer r(ansiCapabilities());
+    TerminalRenderer r(paletteAnsiCapabilities());
     std::string out;
     r.render(s, out);
     for (int col = 1; col <= 38; ++col) {
@@ -84,7 +84,7 @@ TEST(TerminalRenderer, ACursorBarMoveCostsTensOfBytes) {
 
 TEST(TerminalRenderer, TheTerminalCursorFollowsTheTextCursor) {
     CellScreen s = blankScreen();
-    TerminalRenderer r(ansiCapabilities());
+    TerminalRenderer r(paletteAnsiCapabilities());
     std::string out;
     r.render(s, out);
     s.cursorRow = 24;
@@ -111,7 +111,7 @@ TEST(TerminalRenderer, ColoursForTerminalsWithFewerColours) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TerminalCapabilities caps = ansiCapabilities();
+        TerminalCapabilities caps = paletteAnsiCapabilities();
         caps.colours = c.colours;
         caps.brightBackgroundByBlink = c.blinkForBright;
         TerminalRenderer r(caps);
@@ -127,7 +127,7 @@ TEST(TerminalRenderer, ColoursForTerminalsWithFewerColours) {
 }
 
 TEST(TerminalRenderer, TheNoticeIsCutToTheWidthAndARepaintFollows) {
-    TerminalRenderer r(ansiCapabilities());
+    TerminalRenderer r(paletteAnsiCapabilities());
     CellScreen s = blankScreen();
     std::string out;
     r.render(s, out);

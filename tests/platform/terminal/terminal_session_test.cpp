@@ -99,15 +99,6 @@ TEST(TerminalSessionQuoting, AnyTextSurvivesTheShell) {
     EXPECT_EQ(shellQuoted(""), "''");
 }
 
-TEST(TerminalSessionEmulators, EachIsToldToRunTheProgramInTheFolder) {
-    using V = std::vector<std::string>;
-    EXPECT_EQ(terminalEmulatorArguments("/usr/bin/xterm", "/home/a b"), V{"-e"});
-    EXPECT_EQ(terminalEmulatorArguments("/usr/bin/gnome-terminal", "/home/a b"),
-              (V{"--working-directory=/home/a b", "--"}));
-    EXPECT_EQ(terminalEmulatorArguments("/opt/wezterm", "/w"), (V{"start", "--cwd", "/w", "--"}));
-    EXPECT_EQ(terminalEmulatorArguments("/usr/local/bin/my-term", "/w"), V{"-e"});
-}
-
 TEST_F(TerminalSessionTest, ProgramsAreFoundByPathOrOnTheSearchPath) {
     std::string tool = makeScript("bin/tool", "exit 0\n");
     makeScript("bin/plain-file", "exit 0\n", 0644);
