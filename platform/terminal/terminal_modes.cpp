@@ -253,7 +253,9 @@ void waitForOneKey(const char* prompt) {
     bool haveModes = tcgetattr(fd, &before) == 0;
     if (haveModes) {
         termios raw = before;
-        raw.c_lflag &= ~tcflag_t(ECHO | ICANON);
+        // Ctrl+C and Ctrl+\ are keys here like any other: the program that
+        // had them has ended, and they must not end the file manager.
+        raw.c_lflag &= ~tcflag_t(ECHO | ICANON | ISIG);
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
         tcsetattr(fd, TCSADRAIN, &raw);
