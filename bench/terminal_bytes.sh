@@ -2,7 +2,8 @@
 # Measures the real program on a real terminal (a private tmux server):
 #   - the bytes written to the terminal for one move of the cursor bar (Down),
 #     over several moves;
-#   - the processor time it uses while idle, over ten seconds.
+#   - the processor time it uses while idle, over ten seconds, and how many
+#     times the kernel ran it meanwhile (all its threads, /proc/PID/task/*/schedstat).
 # It prints the figures; it asserts nothing.
 #
 # Usage: bench/terminal_bytes.sh [path/to/korvanel]
@@ -69,8 +70,14 @@ fi
 # Idle processor time over ten seconds, from /proc/<pid>/stat (utime + stime).
 ticks() { awk '{print $14 + $15}' "/proc/$pane_pid/stat"; }
 hz=$(getconf CLK_TCK)
+# The third field of schedstat counts the times a thread was run.
+runs() { cat /proc/"$pane_pid"/task/*/schedstat | awk '{ n += $3 } END { print n }'; }
 first=$(ticks)
+first_runs=$(runs)
 sleep 10
 last=$(ticks)
+last_runs=$(runs)
 awk -v d=$((last - first)) -v hz="$hz" \
     'BEGIN { printf "idle processor use over 10 s: %.2f%% of one core (target under 1%%)\n", d / hz / 10 * 100 }'
+awk -v r=$((last_runs - first_runs)) \
+    'BEGIN { printf "idle runs per second, all threads: %.1f (target at most 2)\n", r / 10 }'
