@@ -1,6 +1,8 @@
 #include "platform/terminal/terminal_modes.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -12,6 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+
+// The sanitizers' hook, called just before they end the process on an error
+// they found (a bad access, undefined behaviour): no signal comes then. Weak,
+// so that a build without sanitizers has none.
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
 
 namespace {
 
@@ -204,6 +211,27 @@ void install(int signalNumber, void (*handler)(int), int flags) {
     sigaction(signalNumber, &action, nullptr);
 }
 
+// The sanitizers end the process without a signal on the errors they find
+// themselves; their hook gets the terminal back first. Each sanitizer library
+// loaded on its own (GCC links the undefined-behaviour one apart) keeps its
+// own hook.
+int hookSanitizerLibrary(dl_phdr_info* info, size_t, void*) {
+    using SetCallback = void (*)(void (*)(void));
+    const char* name = info->dlpi_name;
+    if (!name || (!std::strstr(name, "libasan") && !std::strstr(name, "libubsan"))) return 0;
+    void* handle = dlopen(name, RTLD_NOW | RTLD_NOLOAD);
+    if (!handle) return 0;
+    auto set = reinterpret_cast<SetCallback>(dlsym(handle, "__sanitizer_set_death_callback"));
+    if (set) set(restoreTerminalForExit);
+    dlclose(handle);
+    return 0;
+}
+
+void restoreBeforeSanitizerDeath() {
+    if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(restoreTerminalForExit);
+    dl_iterate_phdr(hookSanitizerLibrary, nullptr);
+}
+
 void installCrashHandlers() {
     for (size_t i = 0; i < std::size(CRASH_SIGNALS); ++i) {
         struct sigaction action {};
@@ -316,6 +344,7 @@ void installTerminalSignalHandlers() {
     for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
         install(s, onTerminatingSignal, SA_RESETHAND | SA_NODEFER);
     installCrashHandlers();
+    restoreBeforeSanitizerDeath();
     install(SIGWINCH, onResize, SA_RESTART);
     install(SIGCONT, onContinue, SA_RESTART);
     install(SIGTSTP, onStop, SA_RESTART | SA_NODEFER);
