@@ -44,8 +44,6 @@ namespace {
 
 // At most about 60 frames a second.
 constexpr ULONG FRAME_INTERVAL_MS = 16;
-// The queue of decoded keys and mouse events is bounded as the bytes are.
-constexpr size_t TOKEN_CAPACITY = 65536;
 constexpr size_t READ_CHUNK = 4096;
 
 const char SMALL_NOTICE[] = "Please make the terminal at least 80 x 25 for Korvanel";
@@ -102,8 +100,7 @@ Output output;
 struct Input {
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<InputToken> ready;
-    size_t keysReady = 0, mouseReady = 0;
+    InputQueue ready;
     unsigned long frameShown = 0;  // the cells' change count the last frame showed
     bool paused = false;           // a session has the terminal: not read
     bool idle = false;             // the reader has seen the pause
@@ -119,16 +116,6 @@ struct Input {
 };
 
 Input input;
-
-// The program's thread: what its last reads found, so that its sleeps and its
-// reads of one device only can wait instead of spinning.
-struct ReadHistory {
-    bool lastReadEmpty = false;
-    unsigned emptyKeyReads = 0;    // in a row, with no mouse read or sleep between
-    unsigned emptyMouseReads = 0;  // in a row, with no key read or sleep between
-};
-
-ReadHistory reads;
 
 // ---------------------------------------------------------------------------
 // Output, with output.mutex held.
@@ -261,11 +248,7 @@ void queueDecoded(ULONG now) {
     }
     if (decoded.empty()) return;
     std::lock_guard<std::mutex> lock(input.mutex);
-    for (const InputToken& t : decoded) {
-        if (input.ready.size() >= TOKEN_CAPACITY) break;
-        input.ready.push_back(t);
-        ++(t.kind == InputKind::Key ? input.keysReady : input.mouseReady);
-    }
+    for (const InputToken& t : decoded) input.ready.push(t);
     input.changed.notify_all();
 }
 
@@ -366,39 +349,16 @@ void endIfTerminalGone(InputLock& lock) {
 }
 
 bool inputForProgram() { return !input.ready.empty() && !output.tooSmall; }
+bool mouseForProgram() { return input.ready.mouseEvents() > 0 && !output.tooSmall; }
 
-// Takes the front token when it is of the kind asked for. A caller that keeps
-// reading one device while the other's token is in front (the held-button
-// scroll reads only the mouse) gets the first of its kind from behind it;
-// the other device's tokens keep their order.
-bool takeToken(InputKind kind, bool reachPast, InputToken& token) {
-    if (output.tooSmall || input.ready.empty()) return false;
-    auto it = input.ready.begin();
-    if (it->kind != kind) {
-        if (!reachPast) return false;
-        it = std::find_if(it, input.ready.end(), [&](const InputToken& t) { return t.kind == kind; });
-        if (it == input.ready.end()) return false;
-    }
-    token = *it;
-    input.ready.erase(it);
-    --(kind == InputKind::Key ? input.keysReady : input.mouseReady);
-    return true;
-}
-
+// Input is held back while the terminal is too small.
 bool readKey(KBDKEYINFO* key) {
     InputLock lock(input.mutex);
     endIfTerminalGone(lock);
-    reads.emptyMouseReads = 0;
-    InputToken token;
-    if (takeToken(InputKind::Key, reads.emptyKeyReads > 0, token)) {
-        *key = token.key;
-        reads.emptyKeyReads = 0;
-        reads.lastReadEmpty = false;
-        return true;
-    }
-    ++reads.emptyKeyReads;
-    reads.lastReadEmpty = true;
-    return false;
+    KBDKEYINFO taken{};
+    if (!input.ready.takeKey(taken, output.tooSmall)) return false;
+    *key = taken;
+    return true;
 }
 
 // Mouse reads with nothing in between (the held-button scroll loop, which
@@ -406,37 +366,33 @@ bool readKey(KBDKEYINFO* key) {
 // be written, and when nothing new was drawn, for the mouse to report.
 void paceMouseOnlyReads(InputLock& lock) {
     unsigned long drawn = cellScreen().changeCount;
-    auto mouseForProgram = [] { return input.mouseReady > 0 && !output.tooSmall; };
     if (drawn != input.frameShown)
         input.changed.wait(lock, [&] {
             return input.frameShown == drawn || mouseForProgram() || input.gone;
         });
     else
-        input.changed.wait(lock, [&] { return mouseForProgram() || input.gone; });
+        input.changed.wait(lock, [] { return mouseForProgram() || input.gone; });
     endIfTerminalGone(lock);
 }
 
 bool readMouse(MOUEVENTINFO* event) {
     InputLock lock(input.mutex);
     endIfTerminalGone(lock);
-    reads.emptyKeyReads = 0;
-    InputToken token;
-    if (takeToken(InputKind::Mouse, reads.emptyMouseReads > 0, token)) {
-        *event = token.mouse;
-        reads.emptyMouseReads = 0;
-        reads.lastReadEmpty = false;
+    MOUEVENTINFO taken{};
+    if (input.ready.takeMouse(taken, output.tooSmall)) {
+        *event = taken;
         return true;
     }
-    ++reads.emptyMouseReads;
-    reads.lastReadEmpty = true;
-    if (reads.emptyMouseReads >= 2) paceMouseOnlyReads(lock);
+    if (input.ready.emptyMouseReads() >= 2) paceMouseOnlyReads(lock);
     return false;
 }
 
 // Blocks until a key can be read (used by KbdStringIn, which waits).
 void waitForInput() {
     InputLock lock(input.mutex);
-    input.changed.wait(lock, [] { return (input.keysReady > 0 && !output.tooSmall) || input.gone; });
+    input.changed.wait(lock, [] {
+        return (input.ready.keys() > 0 && !output.tooSmall) || input.gone;
+    });
     endIfTerminalGone(lock);
 }
 
@@ -448,8 +404,8 @@ USHORT openMouse() { return input.mouseReportable ? NO_ERROR : ERROR_MOUSE_NO_DE
 void sleepFor(ULONG milliseconds) {
     InputLock lock(input.mutex);
     endIfTerminalGone(lock);
-    bool polling = reads.lastReadEmpty;
-    reads = ReadHistory{};
+    bool polling = input.ready.lastReadEmpty();
+    input.ready.noteSleep();
     if (polling && !inputForProgram()) {
         input.changed.wait(lock, [] { return inputForProgram() || input.gone; });
         endIfTerminalGone(lock);

@@ -1,5 +1,7 @@
 #include "platform/terminal/terminal_input.h"
 
+#include <algorithm>
+
 void TerminalInput::add(std::string_view bytes, ULONG arrival) {
     size_t room = CAPACITY - (bytes_.size() - used_);
     if (bytes.size() > room) bytes = bytes.substr(0, room);
@@ -57,4 +59,58 @@ void TerminalInput::compact() {
     bytes_.erase(0, used_);
     for (Burst& b : bursts_) b.end = b.end > used_ ? b.end - used_ : 0;
     used_ = 0;
+}
+
+bool InputQueue::push(const InputToken& token) {
+    bool key = token.kind == InputKind::Key;
+    if (!key && token.kind != InputKind::Mouse) return false;
+    if (tokens_.size() >= CAPACITY) return false;
+    tokens_.push_back(token);
+    ++(key ? keys_ : mouseEvents_);
+    return true;
+}
+
+bool InputQueue::take(InputKind kind, bool reachPast, InputToken& token) {
+    if (tokens_.empty()) return false;
+    auto it = tokens_.begin();
+    if (it->kind != kind) {
+        if (!reachPast) return false;
+        it = std::find_if(it, tokens_.end(), [&](const InputToken& t) { return t.kind == kind; });
+        if (it == tokens_.end()) return false;
+    }
+    token = *it;
+    tokens_.erase(it);
+    --(kind == InputKind::Key ? keys_ : mouseEvents_);
+    return true;
+}
+
+bool InputQueue::read(InputKind kind, bool heldBack, unsigned& emptyReads,
+                      unsigned& otherEmptyReads, InputToken& token) {
+    otherEmptyReads = 0;
+    lastReadEmpty_ = heldBack || !take(kind, emptyReads > 0, token);
+    if (lastReadEmpty_) {
+        ++emptyReads;
+        return false;
+    }
+    emptyReads = 0;
+    return true;
+}
+
+bool InputQueue::takeKey(KBDKEYINFO& key, bool heldBack) {
+    InputToken token;
+    if (!read(InputKind::Key, heldBack, emptyKeyReads_, emptyMouseReads_, token)) return false;
+    key = token.key;
+    return true;
+}
+
+bool InputQueue::takeMouse(MOUEVENTINFO& event, bool heldBack) {
+    InputToken token;
+    if (!read(InputKind::Mouse, heldBack, emptyMouseReads_, emptyKeyReads_, token)) return false;
+    event = token.mouse;
+    return true;
+}
+
+void InputQueue::noteSleep() {
+    lastReadEmpty_ = false;
+    emptyKeyReads_ = emptyMouseReads_ = 0;
 }

@@ -55,3 +55,44 @@ private:
     size_t used_ = 0;  // bytes of bytes_ already decoded
     std::deque<Burst> bursts_;
 };
+
+// The decoded keys and mouse events, in arrival order, as the program takes
+// them. A reader of both devices (the main loop, the boxes) gets them
+// strictly in order: a key is not read while an older mouse event waits, nor
+// a mouse event while an older key waits. A reader that keeps asking one
+// device while the other's event is in front (the held-button scroll asks
+// only the mouse; a line of input asks only the keyboard) gets the first of
+// its own from behind it; the other device's events keep their places.
+class InputQueue {
+public:
+    static constexpr size_t CAPACITY = 65536;
+
+    // False (and the token dropped) when the queue is full or the token is
+    // neither a key nor a mouse event.
+    bool push(const InputToken& token);
+    // One read of a device: its next event, if one may be taken now.
+    // heldBack: nothing may be taken now (the read finds nothing).
+    bool takeKey(KBDKEYINFO& key, bool heldBack = false);
+    bool takeMouse(MOUEVENTINFO& event, bool heldBack = false);
+    // A sleep: the reads before it and after it are not one run of reads.
+    void noteSleep();
+
+    size_t keys() const { return keys_; }
+    size_t mouseEvents() const { return mouseEvents_; }
+    bool empty() const { return tokens_.empty(); }
+    // The last read found nothing (and no sleep came since).
+    bool lastReadEmpty() const { return lastReadEmpty_; }
+    // Mouse reads in a row that found nothing, with no key read or sleep between.
+    unsigned emptyMouseReads() const { return emptyMouseReads_; }
+
+private:
+    bool take(InputKind kind, bool reachPast, InputToken& token);
+    // The read of one device; emptyReads and otherEmptyReads count in a row.
+    bool read(InputKind kind, bool heldBack, unsigned& emptyReads, unsigned& otherEmptyReads,
+              InputToken& token);
+
+    std::deque<InputToken> tokens_;
+    size_t keys_ = 0, mouseEvents_ = 0;
+    bool lastReadEmpty_ = false;
+    unsigned emptyKeyReads_ = 0, emptyMouseReads_ = 0;
+};

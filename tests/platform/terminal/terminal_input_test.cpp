@@ -137,3 +137,126 @@ TEST(TerminalInputTest, InputBeyondTheCapacityIsDroppedAndWhatCameFirstIsKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keys are named by their character, mouse events "m" and their row.
+InputToken keyToken(char c) {
+    InputToken t;
+    t.kind = InputKind::Key;
+    t.length = 1;
+    t.key.chChar = UCHAR(c);
+    return t;
+}
+
+InputToken mouseToken(USHORT row) {
+    InputToken t;
+    t.kind = InputKind::Mouse;
+    t.length = 1;
+    t.mouse.row = row;
+    return t;
+}
+
+// Runs a reader over the queue: 'k' reads a key, 'm' the mouse, 's' sleeps.
+// What each read took, "-" for nothing.
+std::string runReads(InputQueue& queue, const std::string& reads) {
+    std::string taken;
+    for (char r : reads) {
+        KBDKEYINFO key{};
+        MOUEVENTINFO mouse{};
+        if (r == 's') {
+            queue.noteSleep();
+            continue;
+        }
+        if (r == 'k') taken += queue.takeKey(key) ? std::string(1, char(key.chChar)) : "-";
+        if (r == 'm') taken += queue.takeMouse(mouse) ? std::to_string(mouse.row) : "-";
+    }
+    return taken;
+}
+
+TEST(InputQueueTest, KeysAndMouseEventsAreTakenInArrivalOrderByReadersOfBoth) {
+    struct Case {
+        const char* what;
+        std::string reads;
+        std::string taken;
+    };
+    // Arrival order: mouse 1, key a, mouse 2, key b.
+    const Case cases[] = {
+        // Each pass: the mouse until it has nothing, the keys until they have nothing, a sleep.
+        {"the main loop", "mmkks" "mmkks" "mmkks", "1-a-" "2-b-" "----"},
+        // Each pass: a sleep, a key, the mouse.
+        {"a box", "skm" "skm" "skm", "-1" "a2" "b-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InputQueue queue;
+        for (const InputToken& t : {mouseToken(1), keyToken('a'), mouseToken(2), keyToken('b')})
+            ASSERT_TRUE(queue.push(t));
+        EXPECT_EQ(runReads(queue, c.reads), c.taken);
+        EXPECT_TRUE(queue.empty());
+    }
+}
+
+TEST(InputQueueTest, AReaderOfOneDeviceGetsItsOwnFromBehindTheOthersWhichKeepTheirOrder) {
+    struct Case {
+        const char* what;
+        std::vector<InputToken> arrivals;
+        std::string reads;
+        std::string taken;
+    };
+    const Case cases[] = {
+        // The held-button scroll asks only the mouse; keys typed meanwhile wait.
+        {"mouse only, then the main loop",
+         {keyToken('a'), keyToken('b'), mouseToken(7)},
+         "mm" "s" "mkkk",
+         "-7" "-ab-"},
+        // A line of input asks only the keyboard; the pointer's motion waits.
+        {"keys only, then the main loop",
+         {mouseToken(3), keyToken('x'), mouseToken(4)},
+         "kk" "s" "mmk",
+         "-x" "34-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InputQueue queue;
+        for (const InputToken& t : c.arrivals) ASSERT_TRUE(queue.push(t));
+        EXPECT_EQ(runReads(queue, c.reads), c.taken);
+    }
+}
+
+TEST(InputQueueTest, ReadsThatFindNothingAreCountedUntilASleepOrTheOtherDevice) {
+    InputQueue queue;
+    MOUEVENTINFO mouse{};
+    KBDKEYINFO key{};
+    EXPECT_FALSE(queue.lastReadEmpty());
+    EXPECT_FALSE(queue.takeMouse(mouse));
+    EXPECT_FALSE(queue.takeMouse(mouse));
+    EXPECT_TRUE(queue.lastReadEmpty());
+    EXPECT_EQ(queue.emptyMouseReads(), 2u);
+    EXPECT_FALSE(queue.takeKey(key));
+    EXPECT_EQ(queue.emptyMouseReads(), 0u);
+    queue.noteSleep();
+    EXPECT_FALSE(queue.lastReadEmpty());
+
+    // Held back (the terminal too small): nothing is taken, and the read counts as empty.
+    ASSERT_TRUE(queue.push(keyToken('a')));
+    EXPECT_FALSE(queue.takeKey(key, true));
+    EXPECT_TRUE(queue.lastReadEmpty());
+    EXPECT_EQ(queue.keys(), 1u);
+    EXPECT_TRUE(queue.takeKey(key));
+    EXPECT_EQ(key.chChar, 'a');
+    EXPECT_FALSE(queue.lastReadEmpty());
+}
+
+TEST(InputQueueTest, TheQueueIsBoundedAndTakesOnlyKeysAndMouseEvents) {
+    InputQueue queue;
+    InputToken skipped;
+    skipped.kind = InputKind::Ignored;
+    EXPECT_FALSE(queue.push(skipped));
+    for (size_t i = 0; i < InputQueue::CAPACITY; ++i) ASSERT_TRUE(queue.push(keyToken('k')));
+    EXPECT_FALSE(queue.push(mouseToken(1)));
+    EXPECT_EQ(queue.keys(), InputQueue::CAPACITY);
+    EXPECT_EQ(queue.mouseEvents(), 0u);
+}
+
+}  // namespace
