@@ -39,6 +39,18 @@ bool processEnded(int pid) {
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
 }
 
+// Nanoseconds on a processor, all threads of the process together.
+long long processorTime(int pid) {
+    long long total = 0;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        long long onCpu = 0;
+        std::ifstream(task.path() / "schedstat") >> onCpu;
+        total += onCpu;
+    }
+    return total;
+}
+
 bool waitForProcessEnd(int pid, std::chrono::milliseconds deadline) {
     auto until = std::chrono::steady_clock::now() + deadline;
     while (std::chrono::steady_clock::now() < until) {
@@ -108,29 +120,72 @@ TEST(LiveTerminalEndToEnd, EscThenF2TypedDuringTheOptionsBoxAreEscAndUpdate) {
     EXPECT_FALSE(fs::exists(t.driveFolder() + "/af02-ran"));
 }
 
+// Button 1 pressed on the bottom frame line of the left panel (row 22).
+const char PRESS_ON_BOTTOM_FRAME[] = "\x1b[<0;11;23M";
+const char RELEASE_ON_BOTTOM_FRAME[] = "\x1b[<0;11;23m";
+
 TEST(LiveTerminalEndToEnd, TheProgramEndsWhenItsTerminalGoesAway) {
     struct Case {
         const char* what;
         bool ownSession;  // started with setsid: no hang-up signal reaches it
+        bool heldButton;  // button 1 held on a frame line, its release never reported
     };
-    for (const Case c : {Case{"started in the terminal's session", false},
-                         Case{"started with setsid", true}}) {
+    const Case cases[] = {
+        {"started in the terminal's session", false, false},
+        {"started with setsid", true, false},
+        {"started with setsid, scrolling with a held button", true, true},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TmuxSession t;
+        for (int i = 0; i < 40; ++i)
+            std::ofstream(t.driveFolder() + "/f" + std::to_string(100 + i) + ".txt") << i;
         std::string pidFile = t.folder() + "/program.pid";
         std::string script = std::string(c.ownSession ? "exec setsid -w " : "exec ") +
                              "sh -c 'echo $$ > \"$1\"; cd \"$2\" && exec \"$3\"' sh \"$@\"";
         ASSERT_TRUE(t.start({"sh", "-c", script, "sh", pidFile, t.driveFolder(), KORVANEL_BINARY}))
             << t.screen();
-        ASSERT_TRUE(waitForPanels(t, "[C:\\]")) << t.screen();
+        ASSERT_TRUE(waitForPanels(t, "f100")) << t.screen();
         int pid = 0;
         std::ifstream(pidFile) >> pid;
         ASSERT_GT(pid, 0);
         ASSERT_FALSE(processEnded(pid));
+        if (c.heldButton) {
+            t.sendBytes(PRESS_ON_BOTTOM_FRAME);
+            ASSERT_TRUE(t.waitForText("f139")) << t.screen();
+        }
         t.tmux({"kill-server"});
         EXPECT_TRUE(waitForProcessEnd(pid, 3s)) << "still running after its terminal went away";
         if (!processEnded(pid)) kill(pid, SIGKILL);
     }
+}
+
+TEST(LiveTerminalEndToEnd, AHeldButtonWhoseReleaseIsLostScrollsToTheEndAndThenCostsNothing) {
+    TmuxSession t;
+    constexpr int FILES = 120;
+    for (int i = 0; i < FILES; ++i)
+        std::ofstream(t.driveFolder() + "/f" + std::to_string(100 + i) + ".txt") << i;
+    ASSERT_TRUE(t.startProgram()) << t.screen();
+    ASSERT_TRUE(waitForPanels(t, "f100")) << t.screen();
+    int pid = t.panePid();
+    ASSERT_GT(pid, 0);
+
+    t.sendBytes(PRESS_ON_BOTTOM_FRAME);
+    // Every step is shown: the list scrolls to its last entry, one line a frame.
+    ASSERT_TRUE(t.waitForText("f219", 20s)) << t.screen();
+    EXPECT_EQ(t.rows().at(21).rfind("\u2551f219", 0), 0u) << t.rows().at(21);
+    // At the end nothing changes, and the loop waits for the mouse.
+    std::this_thread::sleep_for(200ms);
+    long long before = processorTime(pid);
+    std::this_thread::sleep_for(1s);
+    long long used = processorTime(pid) - before;
+    EXPECT_LT(used, 50'000'000) << "processor time over a second at the list's end (ns)";
+
+    // Any report ends the loop; keys typed meanwhile come after it.
+    t.typeText("abc");
+    t.sendBytes(RELEASE_ON_BOTTOM_FRAME);
+    EXPECT_TRUE(t.waitUntil([&] { return t.rows().at(24).rfind("[C:\\]abc", 0) == 0; }))
+        << t.screen();
 }
 
 TEST(LiveTerminalEndToEnd, CtrlCAndCtrlBackslashAtTheInlinePauseAreKeysThatEndOnlyThePause) {
