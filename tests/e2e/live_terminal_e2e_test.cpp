@@ -90,7 +90,7 @@ TEST(LiveTerminalEndToEnd, TheCopyWaitBoxIsSeenWhileALargeFolderIsCopied) {
     EXPECT_EQ(copied, size_t(FILES));
 }
 
-TEST(LiveTerminalEndToEnd, EscThenF2TypedDuringTheOptionsBoxAreEscAndUpdate) {
+TEST(LiveTerminalEndToEnd, EscThenAKeyTypedDuringTheOptionsBoxAreEscAndThatKey) {
     TmuxSession t;
     std::string config = t.folder() + "/test.ini";
     std::ofstream(config) << "af02: touch af02-ran\n";
@@ -118,6 +118,19 @@ TEST(LiveTerminalEndToEnd, EscThenF2TypedDuringTheOptionsBoxAreEscAndUpdate) {
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(t.paneFormat("#{session_windows}"), "1");
     EXPECT_FALSE(fs::exists(t.driveFolder() + "/af02-ran"));
+
+    // Esc, then x: Esc clears the line, and x is typed on the cleared one.
+    t.typeText("abc");
+    ASSERT_TRUE(t.waitUntil([&] { return t.rows().at(24).rfind("[C:\\]abc", 0) == 0; }));
+    t.sendKeys({"F10"});
+    ASSERT_TRUE(t.waitForText("reading configuration file", 2s)) << t.screen();
+    t.sendKeys({"Escape"});
+    std::this_thread::sleep_for(330ms);
+    t.typeText("x");
+    EXPECT_NE(t.screen().find("reading configuration file"), std::string::npos)
+        << "the box went before x was typed";
+    EXPECT_TRUE(t.waitUntil([&] { return trimmedRight(t.rows().at(24)) == "[C:\\]x"; }))
+        << t.rows().at(24);
 }
 
 // Button 1 pressed on the bottom frame line of the left panel (row 22).
