@@ -73,7 +73,7 @@ fi
 ticks() { awk '{print $14 + $15}' "/proc/$pane_pid/stat"; }
 hz=$(getconf CLK_TCK)
 # The third field of schedstat counts the times a thread was run.
-runs() { cat /proc/"$pane_pid"/task/*/schedstat | awk '{ n += $3 } END { print n }'; }
+runs() { cat /proc/"$pane_pid"/task/*/schedstat | awk '{ n += $3 } END { printf "%.0f\n", n }'; }
 first=$(ticks)
 first_runs=$(runs)
 sleep 10
@@ -97,7 +97,7 @@ done
 end=$(now_ms)
 awk -v s="$steps" -v ms=$((end - start)) \
     'BEGIN { printf "held-button scroll: %d steps in %d ms, %.0f steps a second\n", s, ms, s * 1000 / ms }'
-cpu() { cat /proc/"$pane_pid"/task/*/schedstat | awk '{ n += $1 } END { print n }'; }
+cpu() { cat /proc/"$pane_pid"/task/*/schedstat | awk '{ n += $1 } END { printf "%.0f\n", n }'; }
 sleep 0.3
 first=$(cpu)
 sleep 2

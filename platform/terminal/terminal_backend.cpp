@@ -42,8 +42,8 @@
 
 namespace {
 
-// At most about 60 frames a second.
-constexpr ULONG FRAME_INTERVAL_MS = 16;
+// At most 60 frames a second (and what is drawn is shown well within 50 ms).
+constexpr ULONG FRAME_INTERVAL_MS = 17;
 constexpr size_t READ_CHUNK = 4096;
 
 const char SMALL_NOTICE[] = "Please make the terminal at least 80 x 25 for Korvanel";
