@@ -22,26 +22,30 @@ extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribu
 
 namespace {
 
-// Everything a signal handler touches is a fixed buffer or an atomic flag.
+// Everything a signal handler touches is a fixed buffer or a lock-free atomic
+// flag (the handlers run on the program's thread, the terminal's own threads
+// read and write the flags too).
 constexpr size_t SEQUENCE_CAPACITY = 256;
 constexpr size_t HELD_OUTPUT_CAPACITY = 16384;
 
+using Flag = std::atomic<int>;
+static_assert(Flag::is_always_lock_free, "used in signal handlers");
+
 int fd = -1;
 termios savedModes{};
-volatile sig_atomic_t haveSavedModes = 0;
-volatile sig_atomic_t modesActive = 0;
-volatile sig_atomic_t kittyPushed = 0;
-volatile sig_atomic_t exitDone = 0;
-volatile sig_atomic_t resizeRequested = 0;
-volatile sig_atomic_t resumeRequested = 0;
+Flag haveSavedModes{0};
+Flag modesActive{0};
+Flag kittyPushed{0};
+Flag exitDone{0};
+Flag resizeRequested{0};
+Flag resumeRequested{0};
 int wakePipe[2] = {-1, -1};
 
 // Who may write to the terminal: open, a frame being written, or closed by a
 // signal handler that restores the terminal (so the restore never lands in
 // the middle of a frame's escape sequence).
 enum : int { WRITES_OPEN, WRITE_IN_PROGRESS, WRITES_CLOSED };
-std::atomic<int> writeGate{WRITES_OPEN};
-static_assert(std::atomic<int>::is_always_lock_free, "used in signal handlers");
+Flag writeGate{WRITES_OPEN};
 
 // The crash signals, and what was in place for each before ours (a
 // sanitizer's handler, or the default), to hand the crash on to.
@@ -111,8 +115,7 @@ void buildSequences(const std::string& keypadOn, const std::string& keypadOff) {
 
 // Signal-safe: the modes off, the saved terminal settings back.
 void leaveModes() {
-    if (!modesActive) return;
-    modesActive = 0;
+    if (!modesActive.exchange(0)) return;
     if (kittyPushed) writeBytes(fd, KITTY_POP, sizeof KITTY_POP - 1);
     kittyPushed = 0;
     writeBytes(fd, leaveSequence, leaveLength);
@@ -316,8 +319,7 @@ void noteKittyFlagsPushed() { kittyPushed = 1; }
 bool kittyFlagsPushed() { return kittyPushed; }
 
 void restoreTerminalForExit() {
-    if (exitDone) return;
-    exitDone = 1;
+    if (exitDone.exchange(1)) return;
     closeTerminalWrites();
     if (modesActive) {
         leaveModes();
@@ -354,9 +356,8 @@ void installTerminalSignalHandlers() {
 int signalWakeFd() { return wakePipe[0]; }
 
 namespace {
-bool take(volatile sig_atomic_t& flag) {
-    if (!flag) return false;
-    flag = 0;
+bool take(Flag& flag) {
+    if (!flag.exchange(0)) return false;
     char drain[64];
     while (wakePipe[0] >= 0 && read(wakePipe[0], drain, sizeof drain) > 0) {
     }
