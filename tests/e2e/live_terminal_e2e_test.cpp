@@ -60,7 +60,7 @@ bool waitForProcessEnd(int pid, std::chrono::milliseconds deadline) {
     return processEnded(pid);
 }
 
-TEST(LiveTerminalEndToEnd, TheCopyWaitBoxIsSeenWhileALargeFolderIsCopied) {
+TEST(LiveTerminalEndToEnd, TheWaitBoxesAreSeenWhileALargeFolderIsCopiedAndErased) {
     TmuxSession t;
     fs::create_directories(t.driveFolder() + "/big");
     fs::create_directories(t.driveFolder() + "/dest");
@@ -88,6 +88,19 @@ TEST(LiveTerminalEndToEnd, TheCopyWaitBoxIsSeenWhileALargeFolderIsCopied) {
         ++copied;
     }
     EXPECT_EQ(copied, size_t(FILES));
+
+    // Erasing the copy: once the question is answered, the wait box replaces it.
+    t.sendKeys({"Tab"});
+    ASSERT_TRUE(t.waitUntil([&] { return t.rows().at(24).rfind("[C:\\DEST]", 0) == 0; }))
+        << t.screen();
+    t.sendKeys({"Down"});
+    t.sendKeys({"F8"});
+    ASSERT_TRUE(t.waitForText("you are about to erase data")) << t.screen();
+    t.typeText("y");
+    EXPECT_TRUE(t.waitForText("erasing files from", 5s)) << t.screen();
+    EXPECT_EQ(t.screen().find("you are about to erase data"), std::string::npos) << t.screen();
+    EXPECT_TRUE(t.waitForNoText("erasing files from", 60s)) << t.screen();
+    EXPECT_FALSE(fs::exists(t.driveFolder() + "/dest/big"));
 }
 
 TEST(LiveTerminalEndToEnd, EscThenAKeyTypedDuringTheOptionsBoxAreEscAndThatKey) {
