@@ -17,13 +17,11 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -109,7 +107,7 @@ struct Input {
     int control[2] = {-1, -1};
     std::thread thread;
 
-    // Only the reader's thread touches these.
+    // Set up before the threads start; from then on the decoder is the reader's alone.
     std::optional<TerminalInput> decoder;
     TerminalFlavour flavour = TerminalFlavour::Standard;
     bool mouseReportable = false;
