@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -95,11 +96,16 @@ TEST(CrashEndToEnd, ACrashRestoresTheTerminalAndIsStillReported) {
         ASSERT_TRUE(t.waitUntil([&] { return processEnded(pid); }, std::chrono::seconds(30)));
         t.typeText("echo status=$?");
         t.sendKeys({"Enter"});
-        // The shell's answer, not the typed command.
+        // The shell's answer (digits after the "="), not the typed command; the
+        // prompt may stand before it.
         std::string status;
         ASSERT_TRUE(t.waitUntil([&] {
-            for (const std::string& row : t.rows())
-                if (row.rfind("status=", 0) == 0) status = trimmedRight(row);
+            for (const std::string& row : t.rows()) {
+                size_t at = row.find("status=");
+                bool answer = at != std::string::npos && at + 7 < row.size() &&
+                              std::isdigit(static_cast<unsigned char>(row[at + 7]));
+                if (answer) status = trimmedRight(row.substr(at));
+            }
             return !status.empty();
         })) << t.screen();
         if (SANITIZED && c.sanitizerReport) {
