@@ -2,7 +2,10 @@
 # Measures the real program on a real terminal (a private tmux server):
 #   - the bytes written to the terminal for one move of the cursor bar (Down),
 #     over several moves;
-#   - the processor time it uses while idle, over ten seconds.
+#   - the processor time it uses while idle, over ten seconds, and how many
+#     times the kernel ran it meanwhile (all its threads, /proc/PID/task/*/schedstat);
+#   - how fast button 1 held on the bottom frame line scrolls the list (steps
+#     a second), and the processor time once the list's end is reached.
 # It prints the figures; it asserts nothing.
 #
 # Usage: bench/terminal_bytes.sh [path/to/korvanel]
@@ -21,7 +24,7 @@ trap cleanup EXIT
 
 # A drive with enough entries for the cursor bar to move through.
 mkdir -p "$work/c" "$work/home"
-for i in $(seq -w 1 40); do echo "file $i" > "$work/c/file$i.txt"; done
+for i in $(seq -w 1 300); do echo "file $i" > "$work/c/file$i.txt"; done
 mkdir -p "$work/c/folder1" "$work/c/folder2"
 
 t new-session -d -s bench -x 80 -y 25 -- env HOME="$work/home" TERM=tmux-256color \
@@ -69,8 +72,36 @@ fi
 # Idle processor time over ten seconds, from /proc/<pid>/stat (utime + stime).
 ticks() { awk '{print $14 + $15}' "/proc/$pane_pid/stat"; }
 hz=$(getconf CLK_TCK)
+# The third field of schedstat counts the times a thread was run.
+runs() { cat /proc/"$pane_pid"/task/*/schedstat | awk '{ n += $3 } END { printf "%.0f\n", n }'; }
 first=$(ticks)
+first_runs=$(runs)
 sleep 10
 last=$(ticks)
+last_runs=$(runs)
 awk -v d=$((last - first)) -v hz="$hz" \
     'BEGIN { printf "idle processor use over 10 s: %.2f%% of one core (target under 1%%)\n", d / hz / 10 * 100 }'
+awk -v r=$((last_runs - first_runs)) \
+    'BEGIN { printf "idle runs per second, all threads: %.1f (target at most 2)\n", r / 10 }'
+
+# Button 1 held on the bottom frame line (row 22), the release never sent: the
+# list scrolls one line a step from its top to its end (302 entries, 19 rows).
+steps=$((302 - 19))
+now_ms() { date +%s%3N; }
+start=$(now_ms)
+t send-keys -t bench -H 1b 5b 3c 30 3b 31 31 3b 32 33 4d
+until t capture-pane -p -t bench | sed -n 22p | grep -q file300; do
+    sleep 0.01
+    [ $(($(now_ms) - start)) -gt 60000 ] && { echo "the list did not reach its end" >&2; break; }
+done
+end=$(now_ms)
+awk -v s="$steps" -v ms=$((end - start)) \
+    'BEGIN { printf "held-button scroll: %d steps in %d ms, %.0f steps a second\n", s, ms, s * 1000 / ms }'
+cpu() { cat /proc/"$pane_pid"/task/*/schedstat | awk '{ n += $1 } END { printf "%.0f\n", n }'; }
+sleep 0.3
+first=$(cpu)
+sleep 2
+last=$(cpu)
+awk -v d=$((last - first)) \
+    'BEGIN { printf "held button at the list end: %.2f%% of one core over 2 s\n", d / 2e9 * 100 }'
+t send-keys -t bench -H 1b 5b 3c 30 3b 31 31 3b 32 33 6d

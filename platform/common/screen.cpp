@@ -4,9 +4,16 @@
 // the screen; a start outside the screen writes or reads nothing.
 #include "platform/common/screen.h"
 
+#include <mutex>
+
 #include "platform/backend.h"
 
 namespace {
+
+// The cells are written by the program's thread and may be read meanwhile by
+// a thread that shows them; each write holds this lock for its few cells.
+std::mutex screenMutex;
+void (*changeListener)() = nullptr;
 
 CellScreen screen = [] {
     CellScreen s{};
@@ -34,7 +41,12 @@ unsigned cellsFrom(unsigned index, unsigned wanted) {
     return wanted < room ? wanted : room;
 }
 
-void changed() { ++screen.changeCount; }
+void changed() {
+    ++screen.changeCount;
+    if (changeListener) changeListener();
+}
+
+using ScreenLock = std::lock_guard<std::mutex>;
 
 // Clips a rectangle to the screen; false when nothing of it is on the screen.
 bool clipRectangle(USHORT& top, USHORT& left, USHORT& bottom, USHORT& right) {
@@ -84,7 +96,18 @@ void scrollColumns(USHORT top, USHORT left, USHORT bottom, USHORT right, USHORT 
 
 const CellScreen& cellScreen() { return screen; }
 
+CellScreen snapshotCellScreen() {
+    ScreenLock lock(screenMutex);
+    return screen;
+}
+
+void setCellScreenListener(void (*listener)()) {
+    ScreenLock lock(screenMutex);
+    changeListener = listener;
+}
+
 void resetCellScreen() {
+    ScreenLock lock(screenMutex);
     for (auto& row : screen.cells)
         for (auto& cell : row) cell = {' ', 0x07};
     screen.cursorRow = 0;
@@ -95,6 +118,7 @@ void resetCellScreen() {
 USHORT VioWrtCharStrAtt(const CHAR* pch, USHORT cb, USHORT row, USHORT col, const BYTE* pAttr,
                         HVIO) {
     if (USHORT fault = platformFault("VioWrtCharStrAtt")) return fault;
+    ScreenLock lock(screenMutex);
     unsigned index;
     if (USHORT error = startIndex(row, col, &index)) return error;
     unsigned count = cellsFrom(index, cb);
@@ -105,6 +129,7 @@ USHORT VioWrtCharStrAtt(const CHAR* pch, USHORT cb, USHORT row, USHORT col, cons
 
 USHORT VioWrtCharStr(const CHAR* pch, USHORT cb, USHORT row, USHORT col, HVIO) {
     if (USHORT fault = platformFault("VioWrtCharStr")) return fault;
+    ScreenLock lock(screenMutex);
     unsigned index;
     if (USHORT error = startIndex(row, col, &index)) return error;
     unsigned count = cellsFrom(index, cb);
@@ -115,6 +140,7 @@ USHORT VioWrtCharStr(const CHAR* pch, USHORT cb, USHORT row, USHORT col, HVIO) {
 
 USHORT VioWrtNChar(const CHAR* pch, USHORT cb, USHORT row, USHORT col, HVIO) {
     if (USHORT fault = platformFault("VioWrtNChar")) return fault;
+    ScreenLock lock(screenMutex);
     unsigned index;
     if (USHORT error = startIndex(row, col, &index)) return error;
     unsigned count = cellsFrom(index, cb);
@@ -125,6 +151,7 @@ USHORT VioWrtNChar(const CHAR* pch, USHORT cb, USHORT row, USHORT col, HVIO) {
 
 USHORT VioWrtNAttr(const BYTE* pAttr, USHORT cb, USHORT row, USHORT col, HVIO) {
     if (USHORT fault = platformFault("VioWrtNAttr")) return fault;
+    ScreenLock lock(screenMutex);
     unsigned index;
     if (USHORT error = startIndex(row, col, &index)) return error;
     unsigned count = cellsFrom(index, cb);
@@ -151,6 +178,7 @@ USHORT VioReadCellStr(CHAR* pchCellStr, USHORT* pcb, USHORT row, USHORT col, HVI
 
 USHORT VioWrtCellStr(const CHAR* pchCellStr, USHORT cb, USHORT row, USHORT col, HVIO) {
     if (USHORT fault = platformFault("VioWrtCellStr")) return fault;
+    ScreenLock lock(screenMutex);
     unsigned index;
     if (USHORT error = startIndex(row, col, &index)) return error;
     unsigned count = cellsFrom(index, cb / 2);
@@ -176,6 +204,7 @@ USHORT VioReadCharStr(CHAR* pch, USHORT* pcb, USHORT row, USHORT col, HVIO) {
 USHORT VioScrollUp(USHORT top, USHORT left, USHORT bottom, USHORT right, USHORT lines,
                    const BYTE* pCell, HVIO) {
     if (USHORT fault = platformFault("VioScrollUp")) return fault;
+    ScreenLock lock(screenMutex);
     scrollRows(top, left, bottom, right, lines, pCell, true);
     return NO_ERROR;
 }
@@ -183,6 +212,7 @@ USHORT VioScrollUp(USHORT top, USHORT left, USHORT bottom, USHORT right, USHORT 
 USHORT VioScrollDn(USHORT top, USHORT left, USHORT bottom, USHORT right, USHORT lines,
                    const BYTE* pCell, HVIO) {
     if (USHORT fault = platformFault("VioScrollDn")) return fault;
+    ScreenLock lock(screenMutex);
     scrollRows(top, left, bottom, right, lines, pCell, false);
     return NO_ERROR;
 }
@@ -190,6 +220,7 @@ USHORT VioScrollDn(USHORT top, USHORT left, USHORT bottom, USHORT right, USHORT 
 USHORT VioScrollLf(USHORT top, USHORT left, USHORT bottom, USHORT right, USHORT columns,
                    const BYTE* pCell, HVIO) {
     if (USHORT fault = platformFault("VioScrollLf")) return fault;
+    ScreenLock lock(screenMutex);
     scrollColumns(top, left, bottom, right, columns, pCell, true);
     return NO_ERROR;
 }
@@ -197,12 +228,14 @@ USHORT VioScrollLf(USHORT top, USHORT left, USHORT bottom, USHORT right, USHORT 
 USHORT VioScrollRt(USHORT top, USHORT left, USHORT bottom, USHORT right, USHORT columns,
                    const BYTE* pCell, HVIO) {
     if (USHORT fault = platformFault("VioScrollRt")) return fault;
+    ScreenLock lock(screenMutex);
     scrollColumns(top, left, bottom, right, columns, pCell, false);
     return NO_ERROR;
 }
 
 USHORT VioSetCurPos(USHORT row, USHORT col, HVIO) {
     if (USHORT fault = platformFault("VioSetCurPos")) return fault;
+    ScreenLock lock(screenMutex);
     if (row >= SCREEN_ROWS) return ERROR_VIO_ROW;
     if (col >= SCREEN_COLUMNS) return ERROR_VIO_COL;
     screen.cursorRow = row;
@@ -223,33 +256,40 @@ USHORT VioGetCurPos(USHORT* pusRow, USHORT* pusColumn, HVIO) {
 // on the last row scrolls the screen up.
 USHORT VioWrtTTY(const CHAR* pch, USHORT cb, HVIO) {
     if (USHORT fault = platformFault("VioWrtTTY")) return fault;
-    for (USHORT i = 0; i < cb; ++i) {
-        UCHAR c = UCHAR(pch[i]);
-        bool newLine = false;
-        if (c == '\r') {
-            screen.cursorColumn = 0;
-        } else if (c == '\n') {
-            newLine = true;
-        } else if (c == '\b') {
-            if (screen.cursorColumn > 0) --screen.cursorColumn;
-        } else if (c == 0x07) {
-            platformBackend().beep(800, 100);
-        } else {
-            screen.cells[screen.cursorRow][screen.cursorColumn].character = c;
-            if (++screen.cursorColumn == SCREEN_COLUMNS) {
+    // The bell is rung after the cells are let go: the backend writes it to
+    // the terminal, which the showing thread may be writing to with the lock.
+    unsigned bells = 0;
+    {
+        ScreenLock lock(screenMutex);
+        for (USHORT i = 0; i < cb; ++i) {
+            UCHAR c = UCHAR(pch[i]);
+            bool newLine = false;
+            if (c == '\r') {
                 screen.cursorColumn = 0;
+            } else if (c == '\n') {
                 newLine = true;
-            }
-        }
-        if (newLine) {
-            if (screen.cursorRow + 1 < SCREEN_ROWS) {
-                ++screen.cursorRow;
+            } else if (c == '\b') {
+                if (screen.cursorColumn > 0) --screen.cursorColumn;
+            } else if (c == 0x07) {
+                ++bells;
             } else {
-                BYTE blank[2] = {' ', screen.cells[SCREEN_ROWS - 1][0].attribute};
-                scrollRows(0, 0, SCREEN_ROWS - 1, SCREEN_COLUMNS - 1, 1, blank, true);
+                screen.cells[screen.cursorRow][screen.cursorColumn].character = c;
+                if (++screen.cursorColumn == SCREEN_COLUMNS) {
+                    screen.cursorColumn = 0;
+                    newLine = true;
+                }
+            }
+            if (newLine) {
+                if (screen.cursorRow + 1 < SCREEN_ROWS) {
+                    ++screen.cursorRow;
+                } else {
+                    BYTE blank[2] = {' ', screen.cells[SCREEN_ROWS - 1][0].attribute};
+                    scrollRows(0, 0, SCREEN_ROWS - 1, SCREEN_COLUMNS - 1, 1, blank, true);
+                }
             }
         }
+        changed();
     }
-    changed();
+    for (unsigned i = 0; i < bells; ++i) platformBackend().beep(800, 100);
     return NO_ERROR;
 }

@@ -17,5 +17,11 @@ struct CellScreen {
 
 // The one screen. Backends read it to show it; the Vio calls write it.
 const CellScreen& cellScreen();
+// A copy of the screen between two writes, for a thread that shows it while
+// the program's thread goes on drawing.
+CellScreen snapshotCellScreen();
+// Called with the screen locked after every change (from the thread that
+// wrote); it must be quick and must not touch the screen. nullptr for none.
+void setCellScreenListener(void (*listener)());
 // Blank cells in attribute 0x07, cursor at the top left.
 void resetCellScreen();

@@ -1,22 +1,37 @@
 // The terminal backend: the cell screen on the user's terminal, keys and
 // mouse from it, real time, sessions on the host.
+//
+// Two threads beside the program's own keep the terminal live while the
+// program works: the writer shows the cells (at most about 60 frames a
+// second, only when they changed), and the reader takes the terminal's bytes
+// as they arrive and decodes them by their arrival times into one queue of
+// keys and mouse events. The program's thread only draws into the cells and
+// takes from the queue; when it finds nothing and sleeps, it blocks until
+// something arrives.
 #include "platform/terminal/terminal_backend.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/common/screen.h"
 #include "platform/host/hostfs.h"
+#include "platform/terminal/terminal_input.h"
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminal_modes.h"
 #include "platform/terminal/terminal_renderer.h"
@@ -25,34 +40,11 @@
 
 namespace {
 
-// How long the bytes of one escape sequence may straggle: a lone Esc is the
-// Esc key once nothing followed it for this long.
-constexpr ULONG ESCAPE_TIMEOUT_MS = 40;
-// Queues are bounded so that a flood of input cannot exhaust memory.
-constexpr size_t QUEUE_CAPACITY = 65536;
+// At most 60 frames a second (and what is drawn is shown well within 50 ms).
+constexpr ULONG FRAME_INTERVAL_MS = 17;
 constexpr size_t READ_CHUNK = 4096;
 
 const char SMALL_NOTICE[] = "Please make the terminal at least 80 x 25 for Korvanel";
-
-struct TerminalState {
-    TerminalFlavour flavour = TerminalFlavour::Standard;
-    std::optional<TerminalRenderer> renderer;
-    bool mouseReportable = false;
-    std::string bell = "\a";
-
-    std::string pending;  // bytes not decoded yet
-    ULONG lastInputTime = 0;
-    std::deque<KBDKEYINFO> keys;
-    std::deque<MOUEVENTINFO> mouseEvents;
-
-    bool tooSmall = false;
-    bool noticeShown = false;
-    bool repaint = true;
-    unsigned long shownChange = 0;
-    std::string out;  // reused for every render
-};
-
-TerminalState term;
 
 ULONG nowMilliseconds() {
     timespec t;
@@ -60,149 +52,393 @@ ULONG nowMilliseconds() {
     return ULONG(t.tv_sec * 1000 + t.tv_nsec / 1000000);
 }
 
+bool makePipe(int (&ends)[2]) { return pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0; }
+
+void drainPipe(int fd) {
+    char bytes[64];
+    while (fd >= 0 && read(fd, bytes, sizeof bytes) > 0) {
+    }
+}
+
+void poke(int fd) {
+    char byte = 1;
+    if (fd >= 0) (void)!write(fd, &byte, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Output: what the terminal shows. Everything here is guarded by mutex, which
+// is taken before the screen's own lock and before the input's.
+
+struct Output {
+    std::mutex mutex;
+    std::optional<TerminalRenderer> renderer;
+    std::string bell = "\a";
+    std::string out;  // reused for every frame
+    bool repaint = true;
+    bool noticeShown = false;
+    bool aside = false;  // a session has the terminal
+    unsigned long shownChange = 0;
+    std::atomic<bool> tooSmall{false};
+    std::atomic<bool> dirty{true};  // the cells changed since the last frame
+    std::atomic<bool> stop{false};
+    int wake[2] = {-1, -1};
+    ULONG lastFrame = 0;
+    std::thread thread;
+};
+
+Output output;
+
+// ---------------------------------------------------------------------------
+// Input: the decoded keys and mouse events in arrival order, and what the
+// program's thread waits for. Guarded by mutex; changed is notified whenever
+// something the program's thread may wait for happens.
+
+struct Input {
+    std::mutex mutex;
+    std::condition_variable changed;
+    InputQueue ready;
+    unsigned long frameShown = 0;  // the cells' change count the last frame showed
+    bool paused = false;           // a session has the terminal: not read
+    bool idle = false;             // the reader has seen the pause
+    bool stop = false;
+    std::atomic<bool> gone{false};
+    int control[2] = {-1, -1};
+    std::thread thread;
+
+    // Set up before the threads start; from then on the decoder is the reader's alone.
+    std::optional<TerminalInput> decoder;
+    TerminalFlavour flavour = TerminalFlavour::Standard;
+    bool mouseReportable = false;
+};
+
+Input input;
+
+// ---------------------------------------------------------------------------
+// Output, with output.mutex held.
+
 void checkSize() {
     unsigned rows = 0, columns = 0;
-    term.tooSmall = terminalSize(rows, columns) && (rows < SCREEN_ROWS || columns < SCREEN_COLUMNS);
+    output.tooSmall = terminalSize(rows, columns) && (rows < SCREEN_ROWS || columns < SCREEN_COLUMNS);
 }
 
 // Whatever the terminal shows now is unknown: everything is drawn again, or
 // the notice when the terminal has become too small.
 void redrawEverything() {
     checkSize();
-    term.repaint = true;
-    term.noticeShown = false;
-}
-
-void handleSignalRequests() {
-    // Both requests are taken each time, so neither is left for later.
-    bool resumed = takeResumeRequest();
-    bool resized = takeResizeRequest();
-    if (resumed) enterProgramModes(true);
-    if (resumed || resized) redrawEverything();
+    output.repaint = true;
+    output.noticeShown = false;
+    output.dirty = true;
 }
 
 void showNotice() {
     unsigned rows = 0, columns = 0;
     terminalSize(rows, columns);
-    term.out.clear();
-    term.renderer->renderNotice(SMALL_NOTICE, columns, term.out);
-    writeTerminal(term.out);
-    term.noticeShown = true;
-    term.repaint = true;
+    output.out.clear();
+    output.renderer->renderNotice(SMALL_NOTICE, columns, output.out);
+    writeTerminal(output.out);
+    output.noticeShown = true;
+    output.repaint = true;
 }
 
-// Brings the terminal up to date with the cell screen.
-void flushScreen() {
-    handleSignalRequests();
-    if (term.tooSmall) {
-        if (!term.noticeShown) showNotice();
-        return;
+void noteFrameShown(unsigned long change) {
+    std::lock_guard<std::mutex> lock(input.mutex);
+    input.frameShown = change;
+    input.changed.notify_all();
+}
+
+// Brings the terminal up to date with the cells.
+void flushScreenLocked() {
+    if (output.aside) return;
+    output.dirty = false;
+    CellScreen screen = snapshotCellScreen();
+    if (output.tooSmall) {
+        if (!output.noticeShown) showNotice();
+    } else if (output.repaint || screen.changeCount != output.shownChange) {
+        if (output.repaint) output.renderer->invalidate();
+        output.out.clear();
+        output.renderer->render(screen, output.out);
+        writeTerminal(output.out);
+        output.repaint = false;
+        output.shownChange = screen.changeCount;
     }
-    const CellScreen& screen = cellScreen();
-    if (!term.repaint && screen.changeCount == term.shownChange) return;
-    if (term.repaint) term.renderer->invalidate();
-    term.out.clear();
-    term.renderer->render(screen, term.out);
-    writeTerminal(term.out);
-    term.repaint = false;
-    term.shownChange = screen.changeCount;
+    noteFrameShown(screen.changeCount);
 }
 
-template <typename T>
-void enqueue(std::deque<T>& queue, const T& item) {
-    if (queue.size() < QUEUE_CAPACITY) queue.push_back(item);
+void flushScreen() {
+    std::lock_guard<std::mutex> lock(output.mutex);
+    flushScreenLocked();
 }
 
-void decodePending() {
-    bool atEnd = nowMilliseconds() - term.lastInputTime >= ESCAPE_TIMEOUT_MS;
-    size_t used = 0;
-    while (used < term.pending.size()) {
-        std::string_view rest(term.pending.data() + used, term.pending.size() - used);
-        InputToken token = decodeTerminalInput(rest, term.flavour, atEnd);
-        if (token.kind == InputKind::Incomplete) break;
-        used += token.length;
-        if (token.kind == InputKind::Key) enqueue(term.keys, token.key);
-        if (token.kind == InputKind::Mouse) enqueue(term.mouseEvents, token.mouse);
-        if (token.kind == InputKind::KittyFlags && !kittyFlagsPushed()) {
-            writeTerminal(kittyFlagsPush());
-            noteKittyFlagsPushed();
+// A resize or a continue after a stop (the signal handlers only raise flags).
+void handleSignalRequestsLocked() {
+    drainPipe(signalWakeFd());
+    bool resumed = takeResumeRequest();
+    bool resized = takeResizeRequest();
+    // A session has the terminal: the screen comes back in full after it.
+    if (output.aside || !(resumed || resized)) return;
+    if (resumed) enterProgramModes(true);
+    bool wasSmall = output.tooSmall;
+    redrawEverything();
+    if (wasSmall != output.tooSmall) {
+        // Input held back while the terminal was too small may go now.
+        std::lock_guard<std::mutex> lock(input.mutex);
+        input.changed.notify_all();
+    }
+}
+
+// Called by the cell screen after every change, on the program's thread.
+void onCellsChanged() {
+    if (!output.dirty.exchange(true)) poke(output.wake[1]);
+}
+
+void writerLoop() {
+    useSignalStackOnThisThread();
+    for (;;) {
+        int timeout = -1;
+        if (output.dirty) {
+            ULONG since = nowMilliseconds() - output.lastFrame;
+            timeout = since >= FRAME_INTERVAL_MS ? 0 : int(FRAME_INTERVAL_MS - since);
+        }
+        pollfd fds[2] = {{output.wake[0], POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
+        int ready = poll(fds, signalWakeFd() >= 0 ? 2 : 1, timeout);
+        if (output.stop) return;
+        drainPipe(output.wake[0]);
+        std::lock_guard<std::mutex> lock(output.mutex);
+        if (ready > 0 && signalWakeFd() >= 0 && (fds[1].revents & POLLIN))
+            handleSignalRequestsLocked();
+        ULONG now = nowMilliseconds();
+        if (output.dirty && !output.aside && now - output.lastFrame >= FRAME_INTERVAL_MS) {
+            flushScreenLocked();
+            output.lastFrame = now;
         }
     }
-    term.pending.erase(0, used);
 }
 
-// Reads what the terminal has sent, without waiting, and decodes it.
-void pumpInput() {
-    pollfd in{terminalFd(), POLLIN, 0};
-    while (poll(&in, 1, 0) > 0 && (in.revents & POLLIN)) {
-        char bytes[READ_CHUNK];
-        ssize_t n = read(terminalFd(), bytes, sizeof bytes);
-        if (n <= 0) break;
-        if (term.pending.size() < QUEUE_CAPACITY) term.pending.append(bytes, size_t(n));
-        term.lastInputTime = nowMilliseconds();
+// ---------------------------------------------------------------------------
+// Input: the reader's thread.
+
+// The terminal is gone (its window closed, its server killed, the line hung
+// up): the program ends as a hang-up ends it, whether or not the hang-up
+// signal reached it.
+void terminalWentAway() {
+    input.gone = true;
+    {
+        std::lock_guard<std::mutex> lock(input.mutex);
+        input.changed.notify_all();
     }
-    if (!term.pending.empty()) decodePending();
+    kill(getpid(), SIGHUP);
 }
 
+void queueDecoded(ULONG now) {
+    std::vector<InputToken> decoded;
+    bool kittyAnswered = false;
+    for (InputToken t = input.decoder->next(now); t.kind != InputKind::Incomplete;
+         t = input.decoder->next(now)) {
+        if (t.kind == InputKind::Key || t.kind == InputKind::Mouse) decoded.push_back(t);
+        if (t.kind == InputKind::KittyFlags) kittyAnswered = true;
+    }
+    if (kittyAnswered && !kittyFlagsPushed()) {
+        std::lock_guard<std::mutex> lock(output.mutex);
+        writeTerminal(kittyFlagsPush());
+        noteKittyFlagsPushed();
+    }
+    if (decoded.empty()) return;
+    std::lock_guard<std::mutex> lock(input.mutex);
+    for (const InputToken& t : decoded) input.ready.push(t);
+    input.changed.notify_all();
+}
+
+// Waits while a session has the terminal; false when the reader is to end.
+bool waitWhilePaused() {
+    std::unique_lock<std::mutex> lock(input.mutex);
+    if (input.paused) {
+        input.idle = true;
+        input.changed.notify_all();
+        input.changed.wait(lock, [] { return !input.paused || input.stop; });
+        input.idle = false;
+    }
+    return !input.stop;
+}
+
+void readerLoop() {
+    useSignalStackOnThisThread();
+    char bytes[READ_CHUNK];
+    while (waitWhilePaused()) {
+        int timeout = -1;
+        ULONG when = 0;
+        if (input.decoder->deadline(when)) {
+            ULONG now = nowMilliseconds();
+            timeout = when <= now ? 0 : int(when - now);
+        }
+        pollfd fds[2] = {{terminalFd(), POLLIN, 0}, {input.control[0], POLLIN, 0}};
+        int ready = poll(fds, 2, timeout);
+        if (ready < 0 && errno != EINTR) {
+            terminalWentAway();
+            return;
+        }
+        if (ready > 0 && (fds[1].revents & POLLIN)) {
+            drainPipe(input.control[0]);
+            continue;  // a pause or the end: looked at first
+        }
+        if (ready > 0 && (fds[0].revents & POLLIN)) {
+            ssize_t got = read(terminalFd(), bytes, sizeof bytes);
+            if (got > 0) {
+                input.decoder->add(std::string_view(bytes, size_t(got)), nowMilliseconds());
+            } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+                terminalWentAway();
+                return;
+            }
+        } else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            terminalWentAway();
+            return;
+        }
+        queueDecoded(nowMilliseconds());
+    }
+}
+
+// The program's thread: the reader lets go of the terminal (a session takes
+// it) and waits until it is given back.
+void pauseReader() {
+    std::unique_lock<std::mutex> lock(input.mutex);
+    input.paused = true;
+    poke(input.control[1]);
+    input.changed.wait(lock, [] { return input.idle || input.stop || input.gone; });
+}
+
+void resumeReader() {
+    std::lock_guard<std::mutex> lock(input.mutex);
+    input.paused = false;
+    input.changed.notify_all();
+}
+
+void stopThreads() {
+    if (output.thread.joinable()) {
+        output.stop = true;
+        poke(output.wake[1]);
+        output.thread.join();
+    }
+    if (input.thread.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(input.mutex);
+            input.stop = true;
+            input.changed.notify_all();
+        }
+        poke(input.control[1]);
+        input.thread.join();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The program's thread: the backend's calls. They hold input.mutex only.
+
+using InputLock = std::unique_lock<std::mutex>;
+
+// The reader has raised the hang-up; should it not end the process (the
+// signal held off), the program still ends here and never runs on.
+void endIfTerminalGone(InputLock& lock) {
+    if (!input.gone) return;
+    lock.unlock();
+    restoreTerminalForExit();
+    signal(SIGHUP, SIG_DFL);
+    raise(SIGHUP);
+    _exit(128 + SIGHUP);
+}
+
+bool inputForProgram() { return !input.ready.empty() && !output.tooSmall; }
+bool mouseForProgram() { return input.ready.mouseEvents() > 0 && !output.tooSmall; }
+
+// Input is held back while the terminal is too small.
 bool readKey(KBDKEYINFO* key) {
-    flushScreen();
-    pumpInput();
-    if (term.tooSmall || term.keys.empty()) return false;
-    *key = term.keys.front();
-    term.keys.pop_front();
+    InputLock lock(input.mutex);
+    endIfTerminalGone(lock);
+    KBDKEYINFO taken{};
+    if (!input.ready.takeKey(taken, output.tooSmall)) return false;
+    *key = taken;
     return true;
+}
+
+// Mouse reads with nothing in between (the held-button scroll loop, which
+// draws a step between its reads): each waits for the frame with the step to
+// be written, and when nothing new was drawn, for the mouse to report.
+void paceMouseOnlyReads(InputLock& lock) {
+    unsigned long drawn = cellScreen().changeCount;
+    if (drawn != input.frameShown)
+        input.changed.wait(lock, [&] {
+            return input.frameShown == drawn || mouseForProgram() || input.gone;
+        });
+    else
+        input.changed.wait(lock, [] { return mouseForProgram() || input.gone; });
+    endIfTerminalGone(lock);
 }
 
 bool readMouse(MOUEVENTINFO* event) {
-    flushScreen();
-    pumpInput();
-    if (term.tooSmall || term.mouseEvents.empty()) return false;
-    *event = term.mouseEvents.front();
-    term.mouseEvents.pop_front();
-    return true;
-}
-
-// Blocks until the terminal sends something, a signal asks for work, or an
-// unfinished escape sequence times out.
-void waitForInput() {
-    flushScreen();
-    pumpInput();
-    if (!term.tooSmall && !term.keys.empty()) return;
-    int timeout = -1;
-    if (!term.pending.empty()) {
-        ULONG waited = nowMilliseconds() - term.lastInputTime;
-        timeout = waited >= ESCAPE_TIMEOUT_MS ? 0 : int(ESCAPE_TIMEOUT_MS - waited);
+    InputLock lock(input.mutex);
+    endIfTerminalGone(lock);
+    MOUEVENTINFO taken{};
+    if (input.ready.takeMouse(taken, output.tooSmall)) {
+        *event = taken;
+        return true;
     }
-    pollfd fds[2] = {{terminalFd(), POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
-    poll(fds, signalWakeFd() >= 0 ? 2 : 1, timeout);
-    flushScreen();
-    pumpInput();
+    if (input.ready.emptyMouseReads() >= 2) paceMouseOnlyReads(lock);
+    return false;
 }
 
-USHORT openMouse() { return term.mouseReportable ? NO_ERROR : ERROR_MOUSE_NO_DEVICE; }
+// Blocks until a key can be read (used by KbdStringIn, which waits).
+void waitForInput() {
+    InputLock lock(input.mutex);
+    input.changed.wait(lock, [] {
+        return (input.ready.keys() > 0 && !output.tooSmall) || input.gone;
+    });
+    endIfTerminalGone(lock);
+}
 
-// Sleeps the whole time; a resize meanwhile is drawn at once.
+USHORT openMouse() { return input.mouseReportable ? NO_ERROR : ERROR_MOUSE_NO_DEVICE; }
+
+// A sleep right after reads that found nothing (the main loop's and the
+// boxes' polling) lasts until input arrives: nothing can change before. Any
+// other sleep (the banner, the wait boxes) lasts its time.
 void sleepFor(ULONG milliseconds) {
-    flushScreen();
+    InputLock lock(input.mutex);
+    endIfTerminalGone(lock);
+    bool polling = input.ready.lastReadEmpty();
+    input.ready.noteSleep();
+    if (polling && !inputForProgram()) {
+        input.changed.wait(lock, [] { return inputForProgram() || input.gone; });
+        endIfTerminalGone(lock);
+        return;
+    }
+    lock.unlock();
     timespec rest{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
-    while (nanosleep(&rest, &rest) != 0 && errno == EINTR) flushScreen();
+    while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+    }
 }
 
 ULONG clockMilliseconds() { return nowMilliseconds() | 1; }
 
-void beep(USHORT, USHORT) { writeTerminal(term.bell); }
+void beep(USHORT, USHORT) {
+    std::lock_guard<std::mutex> lock(output.mutex);
+    writeTerminal(output.bell);
+}
 
 void putScreenAside() {
-    flushScreen();
+    pauseReader();
+    std::lock_guard<std::mutex> lock(output.mutex);
+    flushScreenLocked();
+    output.aside = true;
     leaveProgramModes();
     // The program starts on a clean terminal; the cells are drawn again after it.
-    writeTerminal(term.renderer->resetAttributes() + term.renderer->clearScreen());
+    writeTerminal(output.renderer->resetAttributes() + output.renderer->clearScreen());
 }
 
 void bringScreenBack() {
-    enterProgramModes();
-    redrawEverything();
-    flushScreen();
+    {
+        std::lock_guard<std::mutex> lock(output.mutex);
+        output.aside = false;
+        enterProgramModes();
+        redrawEverything();
+        flushScreenLocked();
+    }
+    resumeReader();
 }
 
 USHORT startSession(const STARTDATA&, const HostCommand& command, USHORT buildResult) {
@@ -215,6 +451,7 @@ void writeStdout(const char* text, size_t length) { writeStandardOutput(text, le
 
 [[noreturn]] void exitProcess(USHORT code) {
     flushScreen();
+    stopThreads();
     restoreTerminalForExit();
     std::exit(code);
 }
@@ -234,26 +471,46 @@ void setProgramPathFromProcess() {
     }
 }
 
+// The reader and the writer, with the program's signals blocked so that
+// their handlers always run on the program's thread.
+void startThreads() {
+    if (!makePipe(output.wake) || !makePipe(input.control)) {
+        std::fprintf(stderr, "korvanel: cannot set up the terminal (error %d)\n", errno);
+        restoreTerminalForExit();
+        std::exit(1);
+    }
+    setCellScreenListener(onCellsChanged);
+    sigset_t before;
+    blockProgramSignals(before);
+    input.thread = std::thread(readerLoop);
+    output.thread = std::thread(writerLoop);
+    restoreSignalMask(before);
+    // Any other way out of the process ends the threads before the statics go.
+    std::atexit(stopThreads);
+}
+
 void setUpTerminal() {
     if (!openTerminal()) {
         std::fprintf(stderr, "korvanel: no terminal to run in\n");
         std::exit(1);
     }
     const char* name = std::getenv("TERM");
-    term.flavour = flavourForTerminal(name);
+    input.flavour = flavourForTerminal(name);
+    input.decoder.emplace(input.flavour);
     bool described = loadTerminfo(terminalFd());
-    term.renderer.emplace(
-        described ? capabilitiesFromTerminfo(term.flavour == TerminalFlavour::LinuxConsole)
+    output.renderer.emplace(
+        described ? capabilitiesFromTerminfo(input.flavour == TerminalFlavour::LinuxConsole)
                   : ansiCapabilities());
     // Without a description (a terminal newer than this host's database) the
     // terminal is taken to be xterm-like, as the drawing is.
-    term.mouseReportable = !described || !terminfoString("kmous").empty();
+    input.mouseReportable = !described || !terminfoString("kmous").empty();
     setKeypadSequences(terminfoString("smkx"), terminfoString("rmkx"));
     std::string bell = terminfoString("bel");
-    if (!bell.empty()) term.bell = bell;
+    if (!bell.empty()) output.bell = bell;
     installTerminalSignalHandlers();
     enterProgramModes();
     checkSize();
+    startThreads();
 }
 
 }  // namespace

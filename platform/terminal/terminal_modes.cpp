@@ -1,33 +1,65 @@
 #include "platform/terminal/terminal_modes.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+
+// The sanitizers' hook, called just before they end the process on an error
+// they found (a bad access, undefined behaviour): no signal comes then. Weak,
+// so that a build without sanitizers has none.
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
 
 #include "platform/host/hostfs.h"
 
 namespace {
 
-// Everything a signal handler touches is a fixed buffer or an atomic flag.
+// Everything a signal handler touches is a fixed buffer or a lock-free atomic
+// flag (the handlers run on the program's thread, the terminal's own threads
+// read and write the flags too).
 constexpr size_t SEQUENCE_CAPACITY = 256;
 constexpr size_t HELD_OUTPUT_CAPACITY = 16384;
 
+using Flag = std::atomic<int>;
+static_assert(Flag::is_always_lock_free, "used in signal handlers");
+
 int fd = -1;
 termios savedModes{};
-volatile sig_atomic_t haveSavedModes = 0;
-volatile sig_atomic_t modesActive = 0;
-volatile sig_atomic_t kittyPushed = 0;
-volatile sig_atomic_t exitDone = 0;
-volatile sig_atomic_t resizeRequested = 0;
-volatile sig_atomic_t resumeRequested = 0;
+Flag haveSavedModes{0};
+Flag modesActive{0};
+Flag kittyPushed{0};
+Flag exitDone{0};
+Flag resizeRequested{0};
+Flag resumeRequested{0};
 int wakePipe[2] = {-1, -1};
+
+// Who may write to the terminal: open, a frame being written, or closed by a
+// signal handler that restores the terminal (so the restore never lands in
+// the middle of a frame's escape sequence).
+enum : int { WRITES_OPEN, WRITE_IN_PROGRESS, WRITES_CLOSED };
+Flag writeGate{WRITES_OPEN};
+
+// The crash signals, and what was in place for each before ours (a
+// sanitizer's handler, or the default), to hand the crash on to.
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction previousCrashAction[std::size(CRASH_SIGNALS)];
+
+// Alternate signal stacks, one a thread, so that a handler still runs when a
+// thread's own stack is exhausted. Big enough for a sanitizer's report.
+constexpr size_t SIGNAL_STACK_SIZE = 256 * 1024;
+constexpr size_t SIGNAL_STACK_COUNT = 4;
+alignas(64) char signalStacks[SIGNAL_STACK_COUNT][SIGNAL_STACK_SIZE];
+std::atomic<size_t> signalStacksUsed{0};
 
 char enterSequence[SEQUENCE_CAPACITY];
 size_t enterLength = 0;
@@ -98,8 +130,7 @@ void buildSequences(const std::string& keypadOn, const std::string& keypadOff) {
 
 // Signal-safe: the modes off, the saved terminal settings back.
 void leaveModes() {
-    if (!modesActive) return;
-    modesActive = 0;
+    if (!modesActive.exchange(0)) return;
     if (kittyPushed) writeBytes(fd, KITTY_POP, sizeof KITTY_POP - 1);
     kittyPushed = 0;
     writeBytes(fd, leaveSequence, leaveLength);
@@ -116,6 +147,20 @@ void wake() {
     }
 }
 
+// Signal-safe: waits a little for a frame being written to end, then keeps
+// every later frame off the terminal.
+void closeTerminalWrites() {
+    for (int tries = 0; tries < 100; ++tries) {
+        int expected = WRITES_OPEN;
+        if (writeGate.compare_exchange_strong(expected, WRITES_CLOSED) || expected == WRITES_CLOSED)
+            return;
+        timespec millisecond{0, 1000000};
+        nanosleep(&millisecond, nullptr);
+    }
+    writeGate.store(WRITES_CLOSED);
+}
+
+// SIGTERM, SIGHUP (also raised when the terminal goes away), SIGINT, SIGQUIT.
 void onTerminatingSignal(int signalNumber) {
     removeCopyInProgress();
     int savedErrno = errno;
@@ -123,6 +168,42 @@ void onTerminatingSignal(int signalNumber) {
     signal(signalNumber, SIG_DFL);
     raise(signalNumber);
     errno = savedErrno;
+}
+
+const struct sigaction* previousActionFor(int signalNumber) {
+    for (size_t i = 0; i < std::size(CRASH_SIGNALS); ++i)
+        if (CRASH_SIGNALS[i] == signalNumber) return &previousCrashAction[i];
+    return nullptr;
+}
+
+// A crash: the terminal back first, then the signal goes to whoever had it
+// before. A sanitizer's handler then reports the crash with its stack; the
+// default ends the process with the signal's status.
+void onCrashSignal(int signalNumber, siginfo_t* info, void* context) {
+    restoreTerminalForExit();
+    const struct sigaction* previous = previousActionFor(signalNumber);
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    if (!previous) previous = &fallback;
+    sigaction(signalNumber, previous, nullptr);
+    if (previous->sa_flags & SA_SIGINFO) {
+        if (previous->sa_sigaction) {
+            previous->sa_sigaction(signalNumber, info, context);
+            return;
+        }
+    } else if (previous->sa_handler != SIG_DFL && previous->sa_handler != SIG_IGN) {
+        previous->sa_handler(signalNumber);
+        return;
+    }
+    // The default action. A fault would come back when the handler returns;
+    // a crash signal sent from outside or by abort would not.
+    sigaction(signalNumber, &fallback, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signalNumber);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signalNumber);
 }
 
 void onResize(int) {
@@ -145,8 +226,43 @@ void install(int signalNumber, void (*handler)(int), int flags) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = flags;
+    action.sa_flags = flags | SA_ONSTACK;
     sigaction(signalNumber, &action, nullptr);
+}
+
+// The sanitizers end the process without a signal on the errors they find
+// themselves; their hook gets the terminal back first. Each sanitizer library
+// loaded on its own (GCC links the undefined-behaviour one apart) keeps its
+// own hook.
+int hookSanitizerLibrary(dl_phdr_info* info, size_t, void*) {
+    using SetCallback = void (*)(void (*)(void));
+    const char* name = info->dlpi_name;
+    if (!name || (!std::strstr(name, "libasan") && !std::strstr(name, "libubsan"))) return 0;
+    void* handle = dlopen(name, RTLD_NOW | RTLD_NOLOAD);
+    if (!handle) return 0;
+    auto set = reinterpret_cast<SetCallback>(dlsym(handle, "__sanitizer_set_death_callback"));
+    if (set) set(restoreTerminalForExit);
+    dlclose(handle);
+    return 0;
+}
+
+void restoreBeforeSanitizerDeath() {
+    if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(restoreTerminalForExit);
+    dl_iterate_phdr(hookSanitizerLibrary, nullptr);
+}
+
+void installCrashHandlers() {
+    for (size_t i = 0; i < std::size(CRASH_SIGNALS); ++i) {
+        struct sigaction action {};
+        action.sa_sigaction = onCrashSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+        struct sigaction previous {};
+        if (sigaction(CRASH_SIGNALS[i], &action, &previous) != 0) continue;
+        // Installed twice, ours would hand the crash on to itself.
+        bool ours = (previous.sa_flags & SA_SIGINFO) && previous.sa_sigaction == onCrashSignal;
+        if (!ours) previousCrashAction[i] = previous;
+    }
 }
 
 // A stop request: give the terminal back, stop, and ask for the modes and a
@@ -154,12 +270,14 @@ void install(int signalNumber, void (*handler)(int), int flags) {
 void onStop(int) {
     int savedErrno = errno;
     bool wasActive = modesActive;
+    closeTerminalWrites();
     leaveModes();
     // The shell's word about the stopped job goes below the grid.
     if (wasActive) writeBytes(fd, BELOW_GRID, sizeof BELOW_GRID - 1);
     signal(SIGTSTP, SIG_DFL);
     raise(SIGTSTP);
     install(SIGTSTP, onStop, SA_RESTART | SA_NODEFER);
+    writeGate.store(WRITES_OPEN);
     if (wasActive) {
         resumeRequested = 1;
         wake();
@@ -219,8 +337,8 @@ void noteKittyFlagsPushed() { kittyPushed = 1; }
 bool kittyFlagsPushed() { return kittyPushed; }
 
 void restoreTerminalForExit() {
-    if (exitDone) return;
-    exitDone = 1;
+    if (exitDone.exchange(1)) return;
+    closeTerminalWrites();
     if (modesActive) {
         leaveModes();
         writeBytes(fd, BELOW_GRID, sizeof BELOW_GRID - 1);
@@ -242,7 +360,11 @@ void writeStandardOutput(const char* text, size_t length) {
 void installTerminalSignalHandlers() {
     if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
         wakePipe[0] = wakePipe[1] = -1;
-    for (int s : TERMINATING_SIGNALS) install(s, onTerminatingSignal, SA_RESETHAND | SA_NODEFER);
+    useSignalStackOnThisThread();
+    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
+        install(s, onTerminatingSignal, SA_RESETHAND | SA_NODEFER);
+    installCrashHandlers();
+    restoreBeforeSanitizerDeath();
     install(SIGWINCH, onResize, SA_RESTART);
     install(SIGCONT, onContinue, SA_RESTART);
     install(SIGTSTP, onStop, SA_RESTART | SA_NODEFER);
@@ -252,9 +374,8 @@ void installTerminalSignalHandlers() {
 int signalWakeFd() { return wakePipe[0]; }
 
 namespace {
-bool take(volatile sig_atomic_t& flag) {
-    if (!flag) return false;
-    flag = 0;
+bool take(Flag& flag) {
+    if (!flag.exchange(0)) return false;
     char drain[64];
     while (wakePipe[0] >= 0 && read(wakePipe[0], drain, sizeof drain) > 0) {
     }
@@ -271,7 +392,9 @@ void waitForOneKey(const char* prompt) {
     bool haveModes = tcgetattr(fd, &before) == 0;
     if (haveModes) {
         termios raw = before;
-        raw.c_lflag &= ~tcflag_t(ECHO | ICANON);
+        // Ctrl+C and Ctrl+\ are keys here like any other: the program that
+        // had them has ended, and they must not end the file manager.
+        raw.c_lflag &= ~tcflag_t(ECHO | ICANON | ISIG);
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
         tcsetattr(fd, TCSADRAIN, &raw);
@@ -288,4 +411,31 @@ void waitForOneKey(const char* prompt) {
     if (haveModes) tcsetattr(fd, TCSADRAIN, &before);
 }
 
-void writeTerminal(const std::string& bytes) { writeBytes(fd, bytes.data(), bytes.size()); }
+void writeTerminal(const std::string& bytes) {
+    int expected = WRITES_OPEN;
+    if (!writeGate.compare_exchange_strong(expected, WRITE_IN_PROGRESS)) return;
+    writeBytes(fd, bytes.data(), bytes.size());
+    expected = WRITE_IN_PROGRESS;
+    writeGate.compare_exchange_strong(expected, WRITES_OPEN);
+}
+
+void useSignalStackOnThisThread() {
+    stack_t current{};
+    // A sanitizer may have given the thread one already; it is kept.
+    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
+    size_t index = signalStacksUsed.fetch_add(1);
+    if (index >= SIGNAL_STACK_COUNT) return;
+    stack_t stack{};
+    stack.ss_sp = signalStacks[index];
+    stack.ss_size = SIGNAL_STACK_SIZE;
+    sigaltstack(&stack, nullptr);
+}
+
+void blockProgramSignals(sigset_t& before) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGCONT, SIGTSTP}) sigaddset(&set, s);
+    pthread_sigmask(SIG_BLOCK, &set, &before);
+}
+
+void restoreSignalMask(const sigset_t& before) { pthread_sigmask(SIG_SETMASK, &before, nullptr); }

@@ -5,9 +5,13 @@
 // sends Alt+key as Esc and the key (xterm's meta-sends-escape); where it
 // speaks the kitty keyboard protocol, it is asked to report every key as a code.
 // Every way out (the normal exit, a fatal error, SIGTERM, SIGHUP, SIGINT,
-// SIGQUIT and the crash signals) gives the terminal its modes back; the crash
-// signals are raised again afterwards so the process still dies of them.
+// SIGQUIT and the crash signals) gives the terminal its modes back. The
+// terminating signals are raised again afterwards so the process still dies
+// of them; the crash signals run on an alternate stack and are handed on to
+// the action that was in place before (a sanitizer's report, or the default).
 #pragma once
+
+#include <signal.h>
 
 #include <csignal>
 #include <cstddef>
@@ -69,5 +73,15 @@ bool takeResumeRequest();
 // shows, so a key pressed as soon as it appears is taken.
 void waitForOneKey(const char* prompt);
 
-// Writes all bytes to the terminal.
+// Writes all bytes to the terminal, unless a signal handler is restoring it.
+// Callers take turns (the backend's output lock): one write at a time.
 void writeTerminal(const std::string& bytes);
+
+// Gives the calling thread an alternate stack for signal handlers, unless it
+// has one, so a crash handler runs even on an exhausted stack.
+void useSignalStackOnThisThread();
+// The signals handled on the program's own thread (the terminating ones, stop,
+// continue, resize) blocked for the calling thread; threads started meanwhile
+// inherit it. restoreSignalMask puts back what was before.
+void blockProgramSignals(sigset_t& before);
+void restoreSignalMask(const sigset_t& before);

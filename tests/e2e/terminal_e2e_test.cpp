@@ -150,10 +150,24 @@ TEST(TerminalEndToEnd, EverySignalThatEndsTheProgramRestoresTheTerminalFirst) {
             return paneTerminalSettings(t, settings) && (settings.c_lflag & ECHO) &&
                    (settings.c_lflag & ICANON);
         }));
-        // The program still dies of the signal, as the shell reports.
+        // The program still dies of the signal, as the shell reports. Under the
+        // address sanitizer the faults go on to its handler, which reports
+        // them and ends the process its own way.
         t.typeText("echo status=$?");
         t.sendKeys({"Enter"});
-        EXPECT_TRUE(t.waitForText("status=" + std::to_string(128 + c.signalNumber))) << t.screen();
+#ifdef __SANITIZE_ADDRESS__
+        bool sanitizerEnds = c.signalNumber == SIGSEGV || c.signalNumber == SIGBUS ||
+                             c.signalNumber == SIGFPE;
+#else
+        bool sanitizerEnds = false;
+#endif
+        if (sanitizerEnds) {
+            ASSERT_TRUE(t.waitForText("status=")) << t.screen();
+            EXPECT_EQ(t.screen().find("status=0"), std::string::npos) << t.screen();
+        } else {
+            EXPECT_TRUE(t.waitForText("status=" + std::to_string(128 + c.signalNumber)))
+                << t.screen();
+        }
     }
 }
 

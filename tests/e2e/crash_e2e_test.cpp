@@ -1,0 +1,122 @@
+// A crash of the real program (a test-only build of it with a way to crash on
+// purpose): the terminal gets its modes back, and the crash is still
+// reported: by the sanitizer, with its stack, in a sanitizer build; by the
+// signal's exit status otherwise.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tmux_session.h"
+
+namespace {
+
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
+bool programModesOn(TmuxSession& t) {
+    return t.paneFormat("#{mouse_any_flag}#{mouse_sgr_flag}#{keypad_flag}") == "111";
+}
+
+bool programModesOff(TmuxSession& t) {
+    return t.paneFormat("#{mouse_any_flag}#{mouse_sgr_flag}#{keypad_flag}#{cursor_flag}") == "0001";
+}
+
+bool lineInputAndEchoBack(TmuxSession& t) {
+    std::string tty = t.paneFormat("#{pane_tty}");
+    int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    termios settings{};
+    bool ok = tcgetattr(fd, &settings) == 0;
+    close(fd);
+    return ok && (settings.c_lflag & ECHO) && (settings.c_lflag & ICANON);
+}
+
+// Gone, or a zombie its shell has not reaped yet.
+bool processEnded(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return true;
+    size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(CrashEndToEnd, ACrashRestoresTheTerminalAndIsStillReported) {
+    struct Case {
+        const char* how;
+        int signalNumber;
+        const char* sanitizerReport;  // nullptr: the sanitizer leaves this one to the default
+    };
+    const Case cases[] = {
+        {"stack", SIGSEGV, "AddressSanitizer: stack-overflow"},
+        {"wild", SIGSEGV, "AddressSanitizer: SEGV on unknown address"},
+        {"null", SIGSEGV, "runtime error: store to null pointer"},
+        {"abort", SIGABRT, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        TmuxSession t;
+        t.setEnvironment(std::string("KORVANEL_CRASH=") + c.how);
+        std::string config = t.folder() + "/empty.ini";
+        std::string log = t.folder() + "/stderr.log";
+        std::ofstream{config};
+        ASSERT_TRUE(t.startShell() && t.waitForText("$")) << t.screen();
+        t.typeText(std::string(KORVANEL_CRASH_PROBE) + " " + config + " 2>" + log);
+        t.sendKeys({"Enter"});
+        ASSERT_TRUE(t.waitUntil([&] { return programModesOn(t); })) << t.screen();
+        ASSERT_TRUE(t.waitUntil([&] { return t.rows().at(24).rfind("[C:\\]", 0) == 0; }))
+            << t.screen();
+        int pid = t.childOfPane();
+        ASSERT_GT(pid, 0);
+
+        // On the program's own thread, where it waits for input.
+        ASSERT_EQ(syscall(SYS_tgkill, pid, pid, SIGUSR1), 0);
+
+        EXPECT_TRUE(t.waitUntil([&] { return programModesOff(t); }))
+            << t.paneFormat("#{mouse_any_flag}#{mouse_sgr_flag}#{keypad_flag}#{cursor_flag}");
+        EXPECT_TRUE(t.waitUntil([&] { return lineInputAndEchoBack(t); }));
+        // A sanitizer's report takes a while; what is typed before the end
+        // would still go to the program.
+        ASSERT_TRUE(t.waitUntil([&] { return processEnded(pid); }, std::chrono::seconds(30)));
+        t.typeText("echo status=$?");
+        t.sendKeys({"Enter"});
+        // The shell's answer (digits after the "="), not the typed command; the
+        // prompt may stand before it.
+        std::string status;
+        ASSERT_TRUE(t.waitUntil([&] {
+            for (const std::string& row : t.rows()) {
+                size_t at = row.find("status=");
+                bool answer = at != std::string::npos && at + 7 < row.size() &&
+                              std::isdigit(static_cast<unsigned char>(row[at + 7]));
+                if (answer) status = trimmedRight(row.substr(at));
+            }
+            return !status.empty();
+        })) << t.screen();
+        if (SANITIZED && c.sanitizerReport) {
+            std::string report = fileText(log);
+            EXPECT_NE(report.find(c.sanitizerReport), std::string::npos) << report;
+            EXPECT_NE(report.find("#1 "), std::string::npos) << "no stack in the report:\n" << report;
+            EXPECT_NE(status, "status=0");
+        } else {
+            EXPECT_EQ(status, "status=" + std::to_string(128 + c.signalNumber));
+        }
+    }
+}
+
+}  // namespace
