@@ -31,6 +31,7 @@
 #include "platform/backend.h"
 #include "platform/common/screen.h"
 #include "platform/host/hostfs.h"
+#include "platform/standard_streams.h"
 #include "platform/terminal/terminal_input.h"
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminal_modes.h"
@@ -463,14 +464,6 @@ const PlatformBackend TERMINAL = {
     beep,       startSession, writeStdout,  exitProcess, flush,     nullptr,
 };
 
-void setProgramPathFromProcess() {
-    char* path = realpath("/proc/self/exe", nullptr);
-    if (path) {
-        setProgramPath(path);
-        std::free(path);
-    }
-}
-
 // The reader and the writer, with the program's signals blocked so that
 // their handlers always run on the program's thread.
 void startThreads() {
@@ -516,7 +509,7 @@ void setUpTerminal() {
 }  // namespace
 
 void installTerminalBackend() {
-    setProgramPathFromProcess();
+    StdQueryProgramPath();
     USHORT drives = hostfsConfigureFromEnvironment();
     if (drives != NO_ERROR) {
         std::fprintf(stderr, "korvanel: KORVANEL_DRIVES cannot be used (error %u)\n",

@@ -162,8 +162,8 @@ void closeTerminalWrites() {
 
 // SIGTERM, SIGHUP (also raised when the terminal goes away), SIGINT, SIGQUIT.
 void onTerminatingSignal(int signalNumber) {
-    removeCopyInProgress();
     int savedErrno = errno;
+    removeCopyInProgress();
     restoreTerminalForExit();
     signal(signalNumber, SIG_DFL);
     raise(signalNumber);
@@ -180,6 +180,9 @@ const struct sigaction* previousActionFor(int signalNumber) {
 // before. A sanitizer's handler then reports the crash with its stack; the
 // default ends the process with the signal's status.
 void onCrashSignal(int signalNumber, siginfo_t* info, void* context) {
+    // A temporary file a copy was writing goes too; the target it would have
+    // replaced stays as it was.
+    removeCopyInProgress();
     restoreTerminalForExit();
     const struct sigaction* previous = previousActionFor(signalNumber);
     struct sigaction fallback {};
