@@ -13,31 +13,14 @@
 #include <vector>
 
 #include "platform/host/hostfs.h"
-#include "tests/support/fixture.h"
+#include "tests/platform/host/copy_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class CopyInterrupted : public KorvanelTest {
+class CopyInterrupted : public TwoDriveTest {
 protected:
-    void SetUp() override {
-        KorvanelTest::SetUp();
-        makeDir("d");
-        configureDrives("C=" + driveC() + ";D=" + root() + "/d", driveC());
-    }
-    std::vector<std::string> names(const std::string& folder) {
-        std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(root() + "/" + folder))
-            found.push_back(entry.path().filename().string());
-        std::sort(found.begin(), found.end());
-        return found;
-    }
-    static std::string bigData() {
-        std::string data(3 * 1024 * 1024 + 17, '\0');
-        for (size_t i = 0; i < data.size(); ++i) data[i] = char('a' + i % 23);
-        return data;
-    }
     static std::string temporaryOf(long process, unsigned number) {
         return ".korvanel-copy-" + std::to_string(process) + "-" + std::to_string(number);
     }
@@ -75,7 +58,7 @@ TEST_F(CopyInterrupted, ACopyEndedHardIntoAFolderItMadeLeavesNoTruncatedFile) {
     int status = copyCutShort([] { return DosCopy("TREE", "D:\\TREE", DCPY_EXISTING, 0); }, false);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
     // The big file is not there under its name: only whole files are.
-    for (const std::string& name : names("d/tree")) {
+    for (const std::string& name : hostNames("d/tree")) {
         EXPECT_NE(name, "big.bin");
         if (name == "small.txt") {
             EXPECT_EQ(readFile("d/tree/small.txt"), "small");
@@ -83,7 +66,7 @@ TEST_F(CopyInterrupted, ACopyEndedHardIntoAFolderItMadeLeavesNoTruncatedFile) {
     }
     // Its process is gone: the next copy into the folder takes its temporary away.
     ASSERT_EQ(DosCopy("TREE", "D:\\TREE", DCPY_EXISTING, 0), NO_ERROR);
-    EXPECT_EQ(names("d/tree"), (std::vector<std::string>{"big.bin", "small.txt"}));
+    EXPECT_EQ(hostNames("d/tree"), (std::vector<std::string>{"big.bin", "small.txt"}));
     EXPECT_TRUE(readFile("d/tree/big.bin") == bigData());
 }
 
@@ -109,7 +92,7 @@ TEST_F(CopyInterrupted, TheSignalHandlerRemovesTheTemporaryBeingWritten) {
         SCOPED_TRACE(c.what);
         int status = copyCutShort(c.copy, true);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 70) << status;
-        EXPECT_EQ(names(c.folder), c.expected);
+        EXPECT_EQ(hostNames(c.folder), c.expected);
     }
     EXPECT_EQ(readFile("d/old/big.bin"), "old target");
 }
@@ -132,8 +115,8 @@ TEST_F(CopyInterrupted, StaleTemporariesOfGoneProcessesAreRemovedWhenTheFolderIs
     std::vector<std::string> expected = {".korvanel-copy-" + std::to_string(gone) + "-x",
                                          temporaryOf(gone, 3), temporaryOf(living, 2), "a.txt", "tree"};
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(names("d"), expected);
-    EXPECT_EQ(names("d/tree"), (std::vector<std::string>{"b.txt"}));
+    EXPECT_EQ(hostNames("d"), expected);
+    EXPECT_EQ(hostNames("d/tree"), (std::vector<std::string>{"b.txt"}));
 }
 
 // A failure after the data is written (giving the attributes) leaves neither
@@ -159,7 +142,7 @@ TEST_F(CopyInterrupted, AFailureAfterTheDataLeavesNoFileAndTheOldTarget) {
         tb::install();
         tb::injectFault("copy.attributes", 1, ERROR_DISK_FULL);
         EXPECT_EQ(DosCopy(c.source, c.target, DCPY_EXISTING, 0), ERROR_DISK_FULL);
-        EXPECT_EQ(names(c.folder), c.expected);
+        EXPECT_EQ(hostNames(c.folder), c.expected);
     }
     EXPECT_EQ(readFile("d/old/new.txt"), "old target");
 }

@@ -11,25 +11,15 @@
 #include <vector>
 
 #include "platform/host/hostfs.h"
-#include "tests/support/fixture.h"
+#include "tests/platform/host/copy_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class CopyProperties : public KorvanelTest {
+class CopyProperties : public TwoDriveTest {
 protected:
-    void SetUp() override {
-        KorvanelTest::SetUp();
-        makeDir("d");
-        configureDrives("C=" + driveC() + ";D=" + root() + "/d", driveC());
-    }
     std::string at(const std::string& path) const { return root() + "/" + path; }
-    struct stat statusOf(const std::string& path) const {
-        struct stat status {};
-        lstat(at(path).c_str(), &status);
-        return status;
-    }
     // A file of size bytes that holds data only in its first and last few bytes.
     void makeSparse(const std::string& path, off_t size) {
         makeFile(path);

@@ -10,27 +10,14 @@
 #include <vector>
 
 #include "platform/host/hostfs.h"
-#include "tests/support/fixture.h"
+#include "tests/platform/host/copy_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class CopyTargets : public KorvanelTest {
+class CopyTargets : public TwoDriveTest {
 protected:
-    void SetUp() override {
-        KorvanelTest::SetUp();
-        makeDir("d");
-        configureDrives("C=" + driveC() + ";D=" + root() + "/d", driveC());
-    }
-    // The host names of a folder below root(), sorted.
-    std::vector<std::string> names(const std::string& folder) {
-        std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(root() + "/" + folder))
-            found.push_back(entry.path().filename().string());
-        std::sort(found.begin(), found.end());
-        return found;
-    }
     void link(const std::string& text, const std::string& at) {
         ASSERT_EQ(symlink(text.c_str(), (root() + "/" + at).c_str()), 0) << at;
     }
@@ -102,7 +89,7 @@ TEST_F(CopyTargets, ATargetThatDiffersOnlyInCaseIsTheTarget) {
         configureDrives("C=" + driveC() + ";D=" + root() + "/d", driveC());
         USHORT result = c.move ? DosMove(c.source, c.target, 0) : DosCopy(c.source, c.target, DCPY_EXISTING, 0);
         EXPECT_EQ(result, c.expected);
-        EXPECT_EQ(names(c.checkedFolder), c.expectedNames);
+        EXPECT_EQ(hostNames(c.checkedFolder), c.expectedNames);
         EXPECT_EQ(readFile(c.checkedFile), c.expectedContent);
     }
 }
@@ -113,7 +100,7 @@ TEST_F(CopyTargets, AReadOnlyCaseTwinIsNotReplaced) {
     ASSERT_EQ(chmod((root() + "/d/README.TXT").c_str(), 0444), 0);
     EXPECT_EQ(DosCopy("readme.txt", "D:\\README.TXT", DCPY_EXISTING, 0), ERROR_ACCESS_DENIED);
     EXPECT_EQ(readFile("d/README.TXT"), "old");
-    EXPECT_EQ(names("d"), (Names{"README.TXT"}));
+    EXPECT_EQ(hostNames("d"), (Names{"README.TXT"}));
 }
 
 // The only real f.txt is in D:\B\S; the tree copied onto it holds a link (or a
@@ -147,7 +134,7 @@ TEST_F(CopyTargets, AnEntryInsideAMergeThatIsItsOwnTargetIsRefused) {
         EXPECT_EQ(DosCopy("A\\S", "D:\\B\\S", DCPY_EXISTING, 0), ERROR_ACCESS_DENIED);
         EXPECT_FALSE(fs::is_symlink(root() + "/d/b/s/f.txt"));
         EXPECT_TRUE(readFile("d/b/s/f.txt") == precious);
-        for (const std::string& name : names("d/b/s")) EXPECT_NE(name.rfind(".korvanel-copy-", 0), 0u) << name;
+        for (const std::string& name : hostNames("d/b/s")) EXPECT_NE(name.rfind(".korvanel-copy-", 0), 0u) << name;
     }
 }
 

@@ -15,35 +15,13 @@
 #include <functional>
 
 #include "platform/host/hostfs.h"
-#include "tests/platform/host/hostfs_support.h"
-#include "tests/support/fixture.h"
+#include "tests/platform/host/copy_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class HostCopy : public KorvanelTest {
-protected:
-    void SetUp() override {
-        KorvanelTest::SetUp();
-        makeDir("d");
-        configureDrives("C=" + driveC() + ";D=" + root() + "/d", driveC());
-    }
-    std::vector<std::string> hostNames(const std::string& folder) {
-        return sortedHostNames(root() + "/" + folder);
-    }
-    struct stat statusOf(const std::string& path) {
-        struct stat status {};
-        lstat((root() + "/" + path).c_str(), &status);
-        return status;
-    }
-    // Data of three chunks of the copy, so that a copy can fail in the middle.
-    static std::string bigData() {
-        std::string data(3 * 1024 * 1024 + 17, '\0');
-        for (size_t i = 0; i < data.size(); ++i) data[i] = char('a' + i % 23);
-        return data;
-    }
-};
+class HostCopy : public TwoDriveTest {};
 
 TEST_F(HostCopy, AFileKeepsItsDataTimeAndPermissions) {
     makeFile("c/report.txt", "quarterly");
@@ -206,20 +184,7 @@ TEST_F(HostCopy, MissingSourcesAndTargetFolders) {
 }
 
 
-class CopySafety : public KorvanelTest {
-protected:
-    void SetUp() override {
-        KorvanelTest::SetUp();
-        makeDir("d");
-        configureDrives("C=" + driveC() + ";D=" + root() + "/d", driveC());
-    }
-    // Four chunks of the copy's data calls, so that a copy can fail at each.
-    static std::string bigData() {
-        std::string data(3 * 1024 * 1024 + 17, '\0');
-        for (size_t i = 0; i < data.size(); ++i) data[i] = char('a' + i % 23);
-        return data;
-    }
-};
+class CopySafety : public TwoDriveTest {};
 
 TEST_F(CopySafety, AFailureAtAnyWriteLeavesTheOldTargetWholeAndNoTemporaryFile) {
     makeFile("c/big.bin", bigData());
