@@ -6,24 +6,9 @@
 #include <string>
 
 #include "platform/terminal/terminal_keys.h"
+#include "tests/platform/terminal/terminal_keys_support.h"
 
 namespace {
-
-struct KeyCase {
-    const char* what;
-    std::string bytes;
-    UCHAR chChar;
-    UCHAR chScan;
-};
-
-void expectKey(const KeyCase& c, TerminalFlavour flavour) {
-    SCOPED_TRACE(c.what);
-    InputToken t = decodeTerminalInput(c.bytes, flavour, false);
-    ASSERT_EQ(t.kind, InputKind::Key);
-    EXPECT_EQ(t.length, c.bytes.size());
-    EXPECT_EQ(int(t.key.chChar), int(c.chChar));
-    EXPECT_EQ(int(t.key.chScan), int(c.chScan));
-}
 
 // What kitty, foot and the others send once every key is reported as a code,
 // with alternate keys and the key's text: "\e[code:shifted;mods;text u".
@@ -62,7 +47,7 @@ const KeyCase EVERY_KEY_AS_A_CODE[] = {
 };
 
 TEST(TerminalKeyForms, EveryKeyAsACode) {
-    for (const KeyCase& c : EVERY_KEY_AS_A_CODE) expectKey(c, TerminalFlavour::Standard);
+    for (const KeyCase& c : EVERY_KEY_AS_A_CODE) expectOneKey(c, TerminalFlavour::Standard);
 }
 
 TEST(TerminalKeyForms, KeysAloneAndModifiersAreSkipped) {
@@ -72,11 +57,7 @@ TEST(TerminalKeyForms, KeysAloneAndModifiersAreSkipped) {
         "\x1b[57360;129u",  // NumLock
         "\x1b[57376u",    // F13
     };
-    for (const std::string& bytes : skipped) {
-        InputToken t = decodeTerminalInput(bytes, TerminalFlavour::Standard, false);
-        EXPECT_EQ(t.kind, InputKind::Ignored) << bytes.substr(1);
-        EXPECT_EQ(t.length, bytes.size());
-    }
+    for (const std::string& bytes : skipped) expectSkipped(bytes.substr(1).c_str(), bytes);
 }
 
 // F1 to F4 in every form, in both flavours: inside tmux the keys are tmux's
@@ -93,8 +74,8 @@ const KeyCase F1_TO_F4[] = {
 TEST(TerminalKeyForms, FunctionKeysOneToFourInEveryFormWhereTermSaysLinuxInsideTmux) {
     TerminalFlavour insideTmux = flavourFor("linux", true);
     EXPECT_EQ(insideTmux, TerminalFlavour::Standard);
-    for (const KeyCase& c : F1_TO_F4) expectKey(c, insideTmux);
-    for (const KeyCase& c : F1_TO_F4) expectKey(c, flavourFor("xterm", false));
+    for (const KeyCase& c : F1_TO_F4) expectOneKey(c, insideTmux);
+    for (const KeyCase& c : F1_TO_F4) expectOneKey(c, flavourFor("xterm", false));
 }
 
 TEST(TerminalKeyForms, OnTheConsoleItselfItsKeypadKeepsItsCodes) {
@@ -106,7 +87,7 @@ TEST(TerminalKeyForms, OnTheConsoleItselfItsKeypadKeepsItsCodes) {
         {"keypad minus", "\x1bOS", '-', SCAN_KEYPAD_MINUS},
         {"keypad slash", "\x1bOQ", '/', SCAN_ENHANCED},
     };
-    for (const KeyCase& c : cases) expectKey(c, console);
+    for (const KeyCase& c : cases) expectOneKey(c, console);
     struct Flavour {
         const char* term;
         bool multiplexer;
@@ -132,7 +113,7 @@ TEST(TerminalKeyForms, AltKeysFromMetaSendsEscape) {
         {"Alt+-", "\x1b-", 0, SCAN_KEYPAD_MINUS},
         {"Alt+F1 as Esc prefix", "\x1b\x1bOP", 0, SCAN_ALT_F1},
     };
-    for (const KeyCase& c : cases) expectKey(c, TerminalFlavour::Standard);
+    for (const KeyCase& c : cases) expectOneKey(c, TerminalFlavour::Standard);
 }
 
 }  // namespace

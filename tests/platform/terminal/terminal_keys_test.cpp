@@ -6,14 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/platform/terminal/terminal_keys_support.h"
 
-struct KeyCase {
-    const char* what;
-    std::string bytes;
-    UCHAR chChar;
-    UCHAR chScan;
-};
+namespace {
 
 // Decodes every token of bytes as one burst, the way the backend does.
 std::vector<InputToken> decodeAll(const std::string& bytes,
@@ -29,16 +24,6 @@ std::vector<InputToken> decodeAll(const std::string& bytes,
         tokens.push_back(t);
     }
     return tokens;
-}
-
-void expectOneKey(const KeyCase& c, TerminalFlavour flavour = TerminalFlavour::Standard) {
-    SCOPED_TRACE(c.what);
-    // Not at the end: a whole sequence must be recognised without a timeout.
-    InputToken t = decodeTerminalInput(c.bytes, flavour, false);
-    ASSERT_EQ(t.kind, InputKind::Key);
-    EXPECT_EQ(t.length, c.bytes.size());
-    EXPECT_EQ(int(t.key.chChar), int(c.chChar));
-    EXPECT_EQ(int(t.key.chScan), int(c.chScan));
 }
 
 const KeyCase FUNCTION_KEYS[] = {
@@ -223,12 +208,7 @@ TEST(TerminalKeys, SkippedInputTakesItsWholeSequence) {
         {"NUL", std::string(1, '\0')},
         {"kitty Left Shift alone", "\x1b[57441u"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        InputToken t = decodeTerminalInput(c.bytes, TerminalFlavour::Standard, false);
-        EXPECT_EQ(t.kind, InputKind::Ignored);
-        EXPECT_EQ(t.length, c.bytes.size());
-    }
+    for (const Case& c : cases) expectSkipped(c.what, c.bytes);
 }
 
 TEST(TerminalKeys, KittyFlagsAnswer) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/terminal/terminal_keys.h"
+#include "tests/platform/terminal/terminal_keys_support.h"
 
 namespace {
 
@@ -59,12 +60,7 @@ TEST(TerminalMouse, EventsWithoutMeaningHereAreDropped) {
         {"middle released", "\x1b[<1;10;5m", 0, 0, 0},
         {"button 8", "\x1b[<128;10;5M", 0, 0, 0},
     };
-    for (const MouseCase& c : dropped) {
-        SCOPED_TRACE(c.what);
-        InputToken t = decodeTerminalInput(c.bytes, TerminalFlavour::Standard, false);
-        EXPECT_EQ(t.kind, InputKind::Ignored);
-        EXPECT_EQ(t.length, c.bytes.size());
-    }
+    for (const MouseCase& c : dropped) expectSkipped(c.what, c.bytes);
 }
 
 TEST(TerminalMouse, ReportSplitAcrossReadsWaitsAndThenDecodes) {
