@@ -13,57 +13,13 @@
 #include <sstream>
 #include <string>
 
+#include "tests/platform/terminal/terminal_session_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-class TerminalSessionTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "korvanel-session-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        saveVariable("KORVANEL_SESSION");
-        saveVariable("TMUX");
-        saveVariable("PATH");
-        saveVariable("DISPLAY");
-        saveVariable("WAYLAND_DISPLAY");
-        saveVariable("TERMINAL");
-    }
-    void TearDown() override {
-        for (auto& [name, value] : saved_) {
-            if (value.first)
-                setenv(name.c_str(), value.second.c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-        fs::remove_all(root_);
-    }
-
-    void saveVariable(const std::string& name) {
-        const char* value = getenv(name.c_str());
-        saved_[name] = {value != nullptr, value ? value : ""};
-    }
-
-    std::string makeScript(const std::string& relative, const std::string& body,
-                           mode_t mode = 0755) {
-        fs::path path = fs::path(root_) / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path) << "#!/bin/sh\n" << body;
-        chmod(path.c_str(), mode);
-        return path.string();
-    }
-
-    std::string read(const std::string& relative) {
-        std::ifstream in(fs::path(root_) / relative);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    std::string root_;
-    std::map<std::string, std::pair<bool, std::string>> saved_;
-};
+class TerminalSessionTest : public SessionFolderTest {};
 
 int asideCalls = 0, backCalls = 0;
 void countAside() { ++asideCalls; }
@@ -131,7 +87,7 @@ TEST_F(TerminalSessionTest, InlineSessionRunsInItsFolderWithArgumentsAsTheyAre) 
     asideCalls = backCalls = 0;
     EXPECT_EQ(runHostCommand(command, COUNTING_HOOKS), 0);
     unsetenv("HOME_OF_TEST");
-    EXPECT_EQ(read("out"), root_ + "/work dir\n[two words]\n[it's $(touch x) `y` *]\n[]\n");
+    EXPECT_EQ(fileText("out"), root_ + "/work dir\n[two words]\n[it's $(touch x) `y` *]\n[]\n");
     EXPECT_FALSE(fs::exists(fs::path(root_) / "work dir" / "x"));
     EXPECT_EQ(asideCalls, 1);
     EXPECT_EQ(backCalls, 1);
@@ -202,7 +158,7 @@ TEST_F(TerminalSessionTest, OnADesktopTheProgramGetsATerminalWindowOfItsOwn) {
         EXPECT_EQ(asideCalls, 0);  // this terminal stays the file manager's
         // The window is not waited for: its note comes when it comes.
         for (int i = 0; i < 500 && !fs::exists(emulator + ".done"); ++i) usleep(10000);
-        std::string note = read("bin/fake-term.out");
+        std::string note = fileText("bin/fake-term.out");
         EXPECT_EQ(note.substr(0, c.expected.size()), c.expected);
         if (c.pause) {
             EXPECT_NE(note.find("[1]\n[" + tool + "]\n[a b]\n"), std::string::npos) << note;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/terminal/terminal_session.h"
+#include "tests/platform/terminal/terminal_session_support.h"
 
 namespace fs = std::filesystem;
 
@@ -70,16 +71,11 @@ TEST(TerminalWindowCommand, EachEmulatorInItsOwnForm) {
     }
 }
 
-class WindowSessionTest : public ::testing::Test {
+class WindowSessionTest : public SessionFolderTest {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "korvanel-window-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        for (const char* name : {"KORVANEL_SESSION", "TMUX", "PATH", "DISPLAY", "TERMINAL"}) {
-            const char* value = getenv(name);
-            saved_[name] = {value != nullptr, value ? value : ""};
-        }
+        SessionFolderTest::SetUp();
+        if (HasFatalFailure()) return;
         fs::create_directories(root_ + "/bin");
         tool_ = makeScript("bin/tool", "exit 0\n");
         setenv("KORVANEL_SESSION", "window", 1);
@@ -87,23 +83,6 @@ protected:
         setenv("PATH", (root_ + "/bin").c_str(), 1);
         unsetenv("TMUX");
         unsetenv("TERMINAL");
-    }
-    void TearDown() override {
-        for (auto& [name, value] : saved_) {
-            if (value.first)
-                setenv(name.c_str(), value.second.c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-        fs::remove_all(root_);
-    }
-
-    std::string makeScript(const std::string& relative, const std::string& body) {
-        fs::path path = fs::path(root_) / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path) << "#!/bin/sh\n" << body;
-        chmod(path.c_str(), 0755);
-        return path.string();
     }
 
     // A stand-in emulator that notes its arguments, one a line, and then runs
@@ -113,12 +92,7 @@ protected:
                                         "/note\"\n" + body);
     }
 
-    std::string note() {
-        std::ifstream in(root_ + "/note");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string note() { return fileText("note"); }
 
     bool waitForNote() {
         for (int i = 0; i < 500; ++i) {
@@ -135,8 +109,7 @@ protected:
         return runHostCommand(command, InlineSessionHooks{[] {}, [] {}});
     }
 
-    std::string root_, tool_;
-    std::map<std::string, std::pair<bool, std::string>> saved_;
+    std::string tool_;
 };
 
 TEST_F(WindowSessionTest, DebiansChoiceIsKnownByWhatItStandsFor) {
