@@ -47,11 +47,7 @@ Finished runWithoutTerminal(const std::vector<std::string>& arguments,
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     std::vector<std::string> argv = {KORVANEL_BINARY};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> args, environment;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const std::string& s : settings) environment.push_back(const_cast<char*>(s.c_str()));
-    environment.push_back(nullptr);
+    std::vector<char*> args = execWords(argv), environment = execWords(settings);
     pid_t pid = -1;
     int spawned = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);

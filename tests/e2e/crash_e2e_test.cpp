@@ -43,15 +43,6 @@ bool lineInputAndEchoBack(TmuxSession& t) {
     return ok && (settings.c_lflag & ECHO) && (settings.c_lflag & ICANON);
 }
 
-// Gone, or a zombie its shell has not reaped yet.
-bool processEnded(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text)) return true;
-    size_t close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
-}
-
 std::string fileText(const std::string& path) {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

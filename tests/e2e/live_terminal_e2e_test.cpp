@@ -30,15 +30,6 @@ bool waitForPanels(TmuxSession& t, const std::string& entry) {
     return t.waitUntil([&] { return panelsShown(t, entry); }, 10s);
 }
 
-// A process that is not our child: gone, or a zombie waiting for its reaper.
-bool processEnded(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text)) return true;
-    size_t close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
-}
-
 // Nanoseconds on a processor, all threads of the process together.
 long long processorTime(int pid) {
     long long total = 0;

@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "tmux_session.h"
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -60,11 +62,7 @@ pid_t startProcess(const std::vector<std::string>& argv, const std::vector<std::
     else
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> args, envp;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
+    std::vector<char*> args = execWords(argv), envp = execWords(env);
     pid_t pid = -1;
     int failed = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -78,11 +76,7 @@ std::string runToEnd(const std::vector<std::string>& argv, const std::vector<std
     if (pipe2(out, O_CLOEXEC) != 0) return "";
     pid_t pid = startProcess(argv, env, out[1]);
     close(out[1]);
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
-    close(out[0]);
+    std::string text = readUntilClosed(out[0]);
     int result = -1;
     if (pid > 0) waitpid(pid, &result, 0);
     if (status) *status = result;
@@ -229,9 +223,7 @@ protected:
         std::string fd = std::to_string(ready[1]);
         std::vector<std::string> argv = {tools_["Xvfb"], "-displayfd", fd, "-screen", "0",
                                          "1024x768x24", "-nolisten", "tcp"};
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
+        std::vector<char*> args = execWords(argv);
         std::string path = "PATH=/usr/bin:/bin";
         char* envp[] = {path.data(), nullptr};
         int failed = posix_spawn(&display_, args[0], &actions, nullptr, args.data(), envp);

@@ -92,3 +92,15 @@ std::vector<ScreenCell> parseCapturedLine(const std::string& line, int& foregrou
 
 // The text of a row with the trailing blanks taken off.
 std::string trimmedRight(const std::string& text);
+
+// The words as the null-ended array of pointers that exec and posix_spawn
+// take; valid while the words are.
+std::vector<char*> execWords(const std::vector<std::string>& words);
+
+// All that can be read from fd until every writer has closed it; fd is
+// closed then.
+std::string readUntilClosed(int fd);
+
+// Whether a process that is not our child has ended: gone, or a zombie its
+// parent (the pane's shell) has not reaped yet.
+bool processEnded(int pid);
