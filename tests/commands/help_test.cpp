@@ -136,13 +136,9 @@ TEST_F(HelpCommandTest, AnOwnPlaceThatCannotBeMadeIsReportedAndNoEditorStarts) {
     useConfig("af01: wc %s\n");
     makeFile("home");  // HOME is a file: no folder can be made in it
     tb::startProgram([] { editConfiguration(); });
-    ASSERT_TRUE(tb::programRunning()) << "the message waits for a key";
-    std::string box = row(11);
-    tb::pushKey('\r', SCAN_ENTER);
-    tb::resume();
-
-    EXPECT_FALSE(tb::programRunning());
-    EXPECT_NE(box.find(("error with " + ownFile()).substr(0, 40)), std::string::npos) << box;
+    std::string box;
+    ASSERT_NO_FATAL_FAILURE(answerMessageBox(box));
+    EXPECT_NE(box.find(errorWith(ownFile())), std::string::npos) << box;
     EXPECT_TRUE(tb::sessions().empty());
     EXPECT_EQ(std::string(state.settings.configPath), configFile());
     EXPECT_EQ(row(11).find("please wait"), std::string::npos);  // the wait box is gone too

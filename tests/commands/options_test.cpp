@@ -46,13 +46,9 @@ TEST_F(OptionsCommandTest, AFileThatCannotBeReadIsReportedOverTheWaitBoxAndTheSe
     std::string missing = root() + "/missing.ini";
     std::strcpy(state.settings.configPath, missing.c_str());
     tb::startProgram([] { reloadConfiguration(); });
-    ASSERT_TRUE(tb::programRunning()) << "the message waits for a key";
-    std::string box = row(11);
-    tb::pushKey('\r', SCAN_ENTER);
-    tb::resume();
-
-    EXPECT_FALSE(tb::programRunning());
-    EXPECT_NE(box.find(("error with " + missing).substr(0, 40)), std::string::npos) << box;
+    std::string box;
+    ASSERT_NO_FATAL_FAILURE(answerMessageBox(box));
+    EXPECT_NE(box.find(errorWith(missing)), std::string::npos) << box;
     EXPECT_STREQ(state.settings.userCommands[0], "wc %s");
     EXPECT_EQ(row(11).find("please wait"), std::string::npos);  // the wait box is gone too
 }

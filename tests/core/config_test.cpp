@@ -199,7 +199,7 @@ TEST_F(ConfigTest, AMissingFileShowsOneErrorBoxAndKeepsTheDefaults) {
     tb::resume();
 
     EXPECT_FALSE(tb::programRunning());                          // no second box
-    std::string text = ("error with " + missing).substr(0, 40);  // the box shows 40 characters
+    std::string text = errorWith(missing);  // the box shows 40 characters
     EXPECT_NE(box.find(text), std::string::npos) << box;
     EXPECT_EQ(boxColours, tb::attributeRun(0x4F, 40));
     EXPECT_EQ(describeState(), before);
@@ -212,13 +212,9 @@ TEST_F(ConfigTest, AFolderInPlaceOfTheFileIsReportedAsUnreadable) {
     std::strcpy(state.settings.configPath, folder.c_str());
     std::string before = describeState();
     tb::startProgram(readAndReport);
-    ASSERT_TRUE(tb::programRunning()) << "the message waits for a key";
-    std::string box = row(11);
-    tb::pushKey('\r', SCAN_ENTER);
-    tb::resume();
-
-    EXPECT_FALSE(tb::programRunning());
-    EXPECT_NE(box.find(("error with " + folder).substr(0, 40)), std::string::npos) << box;
+    std::string box;
+    ASSERT_NO_FATAL_FAILURE(answerMessageBox(box));
+    EXPECT_NE(box.find(errorWith(folder)), std::string::npos) << box;
     EXPECT_EQ(describeState(), before);
 }
 
@@ -266,7 +262,7 @@ TEST_F(ConfigTest, TheErrorTextOfALongPathIsCutToTheBuffer) {
     tb::pushKey('\r', SCAN_ENTER);
     tb::resume();
 
-    std::string text = ("error with " + missing).substr(0, 40);
+    std::string text = errorWith(missing);
     EXPECT_NE(box.find("\u2551" + text + "\u2551"), std::string::npos) << box;
     EXPECT_STREQ(state.messageBuffer, text.c_str());
 }
