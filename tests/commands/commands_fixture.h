@@ -111,6 +111,19 @@ protected:
         return out;
     }
 
+    // The names of a panel's tagged entries, in order.
+    static std::vector<std::string> taggedNames(PanelSide side) {
+        std::vector<std::string> out;
+        const Panel& panel = state.panels[side];
+        for (unsigned i = 0; i < panel.entryCount; ++i) {
+            if (!entryIsTagged(&panel.entries[i])) continue;
+            char entryName[FILE_NAME_SIZE];
+            entryFileName(&panel.entries[i], entryName);
+            out.push_back(entryName);
+        }
+        return out;
+    }
+
     static unsigned taggedMarks(PanelSide side) {
         unsigned count = 0;
         const Panel& panel = state.panels[side];

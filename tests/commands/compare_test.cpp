@@ -18,18 +18,6 @@ using Names = std::vector<std::string>;
 
 const std::string IDENTICAL = "the directories appear to be identical";
 
-Names taggedNames(PanelSide side) {
-    Names out;
-    const Panel& panel = state.panels[side];
-    for (unsigned i = 0; i < panel.entryCount; ++i) {
-        if (panel.entries[i].text[ENTRY_TAG] != TAG_MARK) continue;
-        char name[FILE_NAME_SIZE];
-        entryFileName(&panel.entries[i], name);
-        out.push_back(name);
-    }
-    return out;
-}
-
 class CompareTest : public CommandsTest {
 protected:
     void SetUp() override {

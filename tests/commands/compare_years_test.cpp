@@ -11,18 +11,6 @@ namespace {
 
 using namespace commands_test;
 
-std::vector<std::string> taggedNames(PanelSide side) {
-    std::vector<std::string> names;
-    const Panel& panel = state.panels[side];
-    for (unsigned i = 0; i < panel.entryCount; ++i) {
-        if (!entryIsTagged(&panel.entries[i])) continue;
-        char name[FILE_NAME_SIZE];
-        entryFileName(&panel.entries[i], name);
-        names.push_back(name);
-    }
-    return names;
-}
-
 class CompareYears : public CommandsTest {};
 
 TEST_F(CompareYears, TheLaterYearIsNewerAcrossTheCenturiesTheDigitsRepeat) {
