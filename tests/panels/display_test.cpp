@@ -319,10 +319,7 @@ TEST_F(PanelDisplayTest, RefreshingReadsEachPanelFromItsOwnDirectoryAndKeepsTheA
         EXPECT_EQ(tb::cellsAttributes(3, activeColumn, 38), tb::attributeRun(0x67, 38));
         EXPECT_EQ(tb::cellsAttributes(3, otherColumn, 38), tb::attributeRun(0x17, 38));
         expectRow(24, promptRow("[C:\\SUB]"));
-        char directory[80];
-        USHORT length = sizeof directory;
-        ASSERT_EQ(DosQCurDir(0, directory, &length), NO_ERROR);
-        EXPECT_STREQ(directory, "SUB");
+        EXPECT_EQ(currentDirectory(), "SUB");
     }
 }
 
@@ -341,10 +338,7 @@ TEST_F(PanelDisplayTest, SwitchingPanelsKeepsTheTypedTextAfterTheNewPrompt) {
     textCursor(&row, &column);
     EXPECT_EQ(row, 24);
     EXPECT_EQ(column, 8 + 9);
-    char directory[80];
-    USHORT length = sizeof directory;
-    ASSERT_EQ(DosQCurDir(0, directory, &length), NO_ERROR);
-    EXPECT_STREQ(directory, "SUB");
+    EXPECT_EQ(currentDirectory(), "SUB");
 }
 
 TEST_F(PanelDisplayTest, TextReachingTheLastColumnLeavesTheTextCursorWhereItWas) {

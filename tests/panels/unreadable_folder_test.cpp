@@ -19,13 +19,6 @@ namespace {
 const char REFUSED_MESSAGE[] = "error opening directory search = SYS0005";
 constexpr unsigned MESSAGE_ROW = 11;
 
-std::string currentDirectory() {
-    char directory[80];
-    USHORT length = sizeof directory;
-    EXPECT_EQ(DosQCurDir(0, directory, &length), NO_ERROR);
-    return directory;
-}
-
 class UnreadableFolder : public KorvanelTest {
 protected:
     void SetUp() override {

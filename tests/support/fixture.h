@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/state.h"
+#include "platform/os2.h"
 #include "platform/test/test_backend.h"
 
 namespace tb = testbackend;
@@ -60,6 +61,15 @@ private:
     std::vector<std::string> argumentStorage_;
     std::vector<char*> argv_;
 };
+
+// The current folder of a drive (0: the current drive) as DosQCurDir gives
+// it, or "<error>" when it fails.
+inline std::string currentDirectory(USHORT drive = 0) {
+    char buffer[256];
+    USHORT length = sizeof buffer;
+    if (DosQCurDir(drive, buffer, &length) != NO_ERROR) return "<error>";
+    return buffer;
+}
 
 // Runs body on the test's thread and returns the exit code it ended with, or -1.
 template <typename Body>

@@ -26,10 +26,7 @@ TEST_F(RemovedFolder, ItListsAsEmptyWithItsParentEntryInsteadOfEndingTheProgram)
     EXPECT_EQ(exit, -1);
     // The way out still works.
     EXPECT_EQ(DosChDir("..", 0), NO_ERROR);
-    char directory[80];
-    USHORT length = sizeof directory;
-    ASSERT_EQ(DosQCurDir(0, directory, &length), NO_ERROR);
-    EXPECT_STREQ(directory, "");
+    EXPECT_EQ(currentDirectory(), "");
 }
 
 }  // namespace

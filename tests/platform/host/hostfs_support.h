@@ -55,13 +55,6 @@ inline std::vector<std::string> searchNames(const char* pattern, USHORT mask = 0
     return namesOf(searchAll(pattern, mask));
 }
 
-inline std::string currentDirectory(USHORT drive = 0) {
-    char buffer[256];
-    USHORT length = sizeof buffer;
-    if (DosQCurDir(drive, buffer, &length) != NO_ERROR) return "<error>";
-    return buffer;
-}
-
 inline uint64_t sizeByInfo(const char* path, USHORT* result = nullptr) {
     FILESTATUS status{};
     USHORT rc = DosQPathInfo(path, FIL_STANDARD, reinterpret_cast<BYTE*>(&status), sizeof status, 0);
