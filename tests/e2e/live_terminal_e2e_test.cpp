@@ -94,6 +94,18 @@ TEST(LiveTerminalEndToEnd, TheWaitBoxesAreSeenWhileALargeFolderIsCopiedAndErased
     EXPECT_FALSE(fs::exists(t.driveFolder() + "/dest/big"));
 }
 
+// Types "abc" on the command line, starts Options (F10) and presses Esc while
+// its wait box stands (it stands a second), a third of a second before the
+// test types its next key.
+void escapeDuringTheOptionsBox(TmuxSession& t) {
+    t.typeText("abc");
+    ASSERT_TRUE(t.waitUntil([&] { return t.rows().at(24).rfind("[C:\\]abc", 0) == 0; }));
+    t.sendKeys({"F10"});
+    ASSERT_TRUE(t.waitForText("reading configuration file", 2s)) << t.screen();
+    t.sendKeys({"Escape"});
+    std::this_thread::sleep_for(330ms);
+}
+
 TEST(LiveTerminalEndToEnd, EscThenAKeyTypedDuringTheOptionsBoxAreEscAndThatKey) {
     TmuxSession t;
     std::string config = t.folder() + "/test.ini";
@@ -103,13 +115,7 @@ TEST(LiveTerminalEndToEnd, EscThenAKeyTypedDuringTheOptionsBoxAreEscAndThatKey) 
     ASSERT_TRUE(waitForPanels(t, "first")) << t.screen();
     // Made after the panels were read: only Update (F2) shows it.
     std::ofstream(t.driveFolder() + "/second.txt") << "2";
-    t.typeText("abc");
-    ASSERT_TRUE(t.waitUntil([&] { return t.rows().at(24).rfind("[C:\\]abc", 0) == 0; }));
-
-    t.sendKeys({"F10"});
-    ASSERT_TRUE(t.waitForText("reading configuration file", 2s)) << t.screen();
-    t.sendKeys({"Escape"});
-    std::this_thread::sleep_for(330ms);
+    ASSERT_NO_FATAL_FAILURE(escapeDuringTheOptionsBox(t));
     t.sendKeys({"F2"});
     // Both keys were typed while the box stood (it stands a second).
     EXPECT_NE(t.screen().find("reading configuration file"), std::string::npos)
@@ -124,12 +130,7 @@ TEST(LiveTerminalEndToEnd, EscThenAKeyTypedDuringTheOptionsBoxAreEscAndThatKey) 
     EXPECT_FALSE(fs::exists(t.driveFolder() + "/af02-ran"));
 
     // Esc, then x: Esc clears the line, and x is typed on the cleared one.
-    t.typeText("abc");
-    ASSERT_TRUE(t.waitUntil([&] { return t.rows().at(24).rfind("[C:\\]abc", 0) == 0; }));
-    t.sendKeys({"F10"});
-    ASSERT_TRUE(t.waitForText("reading configuration file", 2s)) << t.screen();
-    t.sendKeys({"Escape"});
-    std::this_thread::sleep_for(330ms);
+    ASSERT_NO_FATAL_FAILURE(escapeDuringTheOptionsBox(t));
     t.typeText("x");
     EXPECT_NE(t.screen().find("reading configuration file"), std::string::npos)
         << "the box went before x was typed";
