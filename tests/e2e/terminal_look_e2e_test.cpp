@@ -67,23 +67,9 @@ std::vector<std::vector<ColouredCell>> colouredCells(TmuxSession& t) {
     std::string fg, bg;
     for (std::string line; std::getline(in, line);) {
         std::vector<ColouredCell> row;
-        for (size_t i = 0; i < line.size();) {
-            if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
-                size_t end = i + 2;
-                while (end < line.size() && !(line[end] >= 0x40 && line[end] <= 0x7E)) ++end;
-                if (end < line.size() && line[end] == 'm')
-                    applyRendition(line.substr(i + 2, end - i - 2), fg, bg);
-                i = end + 1;
-                continue;
-            }
-            size_t length = 1;
-            auto continues = [&](size_t at) {
-                return at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80;
-            };
-            while (continues(i + length)) ++length;
-            row.push_back(ColouredCell{line.substr(i, length), fg, bg});
-            i += length;
-        }
+        walkCapturedLine(
+            line, [&](const std::string& parameters) { applyRendition(parameters, fg, bg); },
+            [&](const std::string& glyph) { row.push_back(ColouredCell{glyph, fg, bg}); });
         screen.push_back(row);
     }
     return screen;

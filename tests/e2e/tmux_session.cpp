@@ -71,15 +71,14 @@ void applyGraphicRendition(const std::string& parameters, int& foreground, int& 
 
 }  // namespace
 
-std::vector<ScreenCell> parseCapturedLine(const std::string& line, int& foreground,
-                                          int& background) {
-    std::vector<ScreenCell> cells;
+void walkCapturedLine(const std::string& line,
+                      const std::function<void(const std::string&)>& rendition,
+                      const std::function<void(const std::string&)>& glyph) {
     for (size_t i = 0; i < line.size();) {
         if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
             size_t end = i + 2;
             while (end < line.size() && !(line[end] >= 0x40 && line[end] <= 0x7E)) ++end;
-            if (end < line.size() && line[end] == 'm')
-                applyGraphicRendition(line.substr(i + 2, end - i - 2), foreground, background);
+            if (end < line.size() && line[end] == 'm') rendition(line.substr(i + 2, end - i - 2));
             i = end + 1;
             continue;
         }
@@ -87,9 +86,22 @@ std::vector<ScreenCell> parseCapturedLine(const std::string& line, int& foregrou
         while (i + length < line.size() &&
                (static_cast<unsigned char>(line[i + length]) & 0xC0) == 0x80)
             ++length;
-        cells.push_back(ScreenCell{line.substr(i, length), foreground, background});
+        glyph(line.substr(i, length));
         i += length;
     }
+}
+
+std::vector<ScreenCell> parseCapturedLine(const std::string& line, int& foreground,
+                                          int& background) {
+    std::vector<ScreenCell> cells;
+    walkCapturedLine(
+        line,
+        [&](const std::string& parameters) {
+            applyGraphicRendition(parameters, foreground, background);
+        },
+        [&](const std::string& glyph) {
+            cells.push_back(ScreenCell{glyph, foreground, background});
+        });
     return cells;
 }
 

@@ -85,8 +85,15 @@ private:
     std::vector<std::string> environment_;
 };
 
-// The cells of one captured line ("capture-pane -e" output); the colours
-// carry over from one line to the next.
+// Walks one captured line ("capture-pane -e" output) in order: rendition is
+// given the parameters of each SGR sequence, glyph each character (UTF-8);
+// other sequences are passed over.
+void walkCapturedLine(const std::string& line,
+                      const std::function<void(const std::string&)>& rendition,
+                      const std::function<void(const std::string&)>& glyph);
+
+// The cells of one captured line; the colours carry over from one line to
+// the next.
 std::vector<ScreenCell> parseCapturedLine(const std::string& line, int& foreground,
                                           int& background);
 
