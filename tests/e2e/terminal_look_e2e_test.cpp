@@ -33,11 +33,7 @@ std::string rgbText(int r, int g, int b) {
 }
 
 void applyRendition(const std::string& parameters, std::string& fg, std::string& bg) {
-    std::vector<int> v;
-    std::stringstream in(parameters);
-    for (std::string part; std::getline(in, part, ';');)
-        v.push_back(part.empty() ? 0 : std::atoi(part.c_str()));
-    if (v.empty()) v.push_back(0);
+    std::vector<int> v = renditionValues(parameters);
     for (size_t i = 0; i < v.size(); ++i) {
         int p = v[i];
         if (p == 0) fg = bg = "";

@@ -48,11 +48,7 @@ std::string runProgram(const std::vector<std::string>& argv, int* status, bool c
 
 // Applies the parameters of one SGR sequence to the current colours.
 void applyGraphicRendition(const std::string& parameters, int& foreground, int& background) {
-    std::vector<int> values;
-    std::stringstream in(parameters);
-    for (std::string part; std::getline(in, part, ';');)
-        values.push_back(part.empty() ? 0 : std::atoi(part.c_str()));
-    if (values.empty()) values.push_back(0);
+    std::vector<int> values = renditionValues(parameters);
     for (size_t i = 0; i < values.size(); ++i) {
         int v = values[i];
         if (v == 0) foreground = background = -1;
@@ -70,6 +66,15 @@ void applyGraphicRendition(const std::string& parameters, int& foreground, int& 
 }
 
 }  // namespace
+
+std::vector<int> renditionValues(const std::string& parameters) {
+    std::vector<int> values;
+    std::stringstream in(parameters);
+    for (std::string part; std::getline(in, part, ';');)
+        values.push_back(part.empty() ? 0 : std::atoi(part.c_str()));
+    if (values.empty()) values.push_back(0);
+    return values;
+}
 
 void walkCapturedLine(const std::string& line,
                       const std::function<void(const std::string&)>& rendition,

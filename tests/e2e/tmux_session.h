@@ -92,6 +92,10 @@ void walkCapturedLine(const std::string& line,
                       const std::function<void(const std::string&)>& rendition,
                       const std::function<void(const std::string&)>& glyph);
 
+// The numbers of an SGR sequence's parameters ("1;;33": 1, 0, 33); none
+// stands for a 0.
+std::vector<int> renditionValues(const std::string& parameters);
+
 // The cells of one captured line; the colours carry over from one line to
 // the next.
 std::vector<ScreenCell> parseCapturedLine(const std::string& line, int& foreground,
