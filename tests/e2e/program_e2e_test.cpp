@@ -95,7 +95,8 @@ TEST_F(ProgramTest, FrameAndBothPanelsAfterTheBanner) {
     EXPECT_EQ(barRow(0), 3);
     EXPECT_EQ(barRow(1), -1);
     // The text cursor stands after the prompt.
-    EXPECT_EQ(t.paneFormat("#{cursor_y} #{cursor_x}"), "24 5");
+    EXPECT_TRUE(t.waitUntil([&] { return t.paneFormat("#{cursor_y} #{cursor_x}") == "24 5"; }))
+        << t.paneFormat("#{cursor_y} #{cursor_x}");
 }
 
 TEST_F(ProgramTest, CursorBarFollowsArrowKeys) {
@@ -156,7 +157,9 @@ TEST_F(ProgramTest, TypedTextInCp437AndALoneEscClearingIt) {
     ASSERT_TRUE(t.waitUntil([&] { return commandLine() == "[C:\\]a\u00e9b"; })) << commandLine();
     t.sendKeys({"Escape"});
     EXPECT_TRUE(t.waitUntil([&] { return commandLine() == "[C:\\]"; })) << commandLine();
-    EXPECT_EQ(t.paneFormat("#{cursor_x}"), "5");
+    // The text and the cursor may reach the terminal in two frames.
+    EXPECT_TRUE(t.waitUntil([&] { return t.paneFormat("#{cursor_x}") == "5"; }))
+        << t.paneFormat("#{cursor_x}");
 }
 
 TEST_F(ProgramTest, ExitLeavesTheLastScreenAndAWorkingShell) {
