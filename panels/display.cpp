@@ -239,10 +239,12 @@ void activatePanel(PanelSide side) {
         reportError("invalid subdirectory = SYS%.4hu", state.lastReturnCode);
 }
 
-void loadPanel(PanelSide side) {
-    drawCursorNormal();
+namespace {
+
+// Shows a panel whose records have just been read: the list from its first
+// entry, the cursor bar on it, and the footer.
+void showLoadedPanel(PanelSide side) {
     Panel& panel = state.panels[side];
-    panel.entryCount = listDirectory(panel.entries, &panel.totalBytes);
     panel.taggedCount = 0;
     unsigned shown = panel.entryCount < LIST_ROWS ? panel.entryCount : LIST_ROWS;
     panel.topIndex = 0;
@@ -258,12 +260,47 @@ void loadPanel(PanelSide side) {
     writeFooter(side);
 }
 
+// Whether the panel `to` may take the records that `from` has just read
+// instead of reading them again: both show the same directory (their drive
+// and directory were selected by the same path, the one after the other), and
+// the read left nothing out, so that a second read would show no message of
+// its own either.
+bool canShareRecords(const Panel& from, const Panel& to) {
+    return std::strcmp(from.path, to.path) == 0 && from.entryCount < PANEL_CAPACITY;
+}
+
+// Loads panel `to` with the records panel `from` has just read.
+void loadPanelFrom(PanelSide from, PanelSide to) {
+    drawCursorNormal();
+    const Panel& source = state.panels[from];
+    Panel& target = state.panels[to];
+    // An empty directory's record stands at index 0.
+    unsigned records = source.entryCount > 0 ? source.entryCount : 1;
+    std::memcpy(target.entries, source.entries, records * sizeof(DirEntry));
+    target.entryCount = source.entryCount;
+    target.totalBytes = source.totalBytes;
+    showLoadedPanel(to);
+}
+
+}  // namespace
+
+void loadPanel(PanelSide side) {
+    drawCursorNormal();
+    Panel& panel = state.panels[side];
+    panel.entryCount = listDirectory(panel.entries, &panel.totalBytes);
+    showLoadedPanel(side);
+}
+
 void rereadBothPanels(PanelSide active) {
     PanelSide other = otherSide(active);
     activatePanel(other);
     loadPanel(other);
     activatePanel(active);
-    loadPanel(active);
+    // A directory shown in both panels is read once.
+    if (canShareRecords(state.panels[other], state.panels[active]))
+        loadPanelFrom(other, active);
+    else
+        loadPanel(active);
 }
 
 void rereadActivePanel() {

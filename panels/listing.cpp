@@ -18,17 +18,39 @@ constexpr char EMPTY_DIRECTORY_RECORD[sizeof(DirEntry)] =
     "b            \xB3         \xB3        \xB3      ";
 constexpr char SUBDIRECTORY_LABEL[] = "\x10SUB-DIR\x11";
 constexpr char PARENT_LABEL[] = "\x10UP--DIR\x11";
-// The size text has nine characters; the buffer holds any 64-bit number.
-constexpr unsigned SIZE_TEXT = 24;
+constexpr unsigned SIZE_FIELD_WIDTH = 9;
 constexpr uint64_t LARGEST_PLAIN_SIZE = 999999999;  // nine digits
 constexpr uint64_t LARGEST_SCALED_SIZE = 99999999;  // eight digits and the unit
 
-// The size field: the size in bytes, right-aligned in nine characters; from
-// ten digits on, in the smallest unit of 1024 (K, M, G, T, P, E) that keeps
-// it within eight digits, rounded down: " 1234567K".
-void formatSize(uint64_t size, char* field /* SIZE_TEXT */) {
+// Writes value right-aligned in width characters, blanks before it. The
+// callers' values have at most width digits.
+void putRightAligned(char* field, unsigned width, uint64_t value) {
+    unsigned at = width;
+    do {
+        field[--at] = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0 && at > 0);
+    std::memset(field, ' ', at);
+}
+
+// Two digits, with a leading zero; every date and time field holds at most two.
+void putTwoDigits(char* field, unsigned value) {
+    field[0] = char('0' + value / 10 % 10);
+    field[1] = char('0' + value % 10);
+}
+
+// text, then blanks up to width; text holds at most width characters.
+void putPadded(char* field, const char* text, size_t length, size_t width) {
+    std::memcpy(field, text, length);
+    std::memset(field + length, ' ', width - length);
+}
+
+// The size field, nine characters: the size in bytes, right-aligned; from ten
+// digits on, in the smallest unit of 1024 (K, M, G, T, P, E) that keeps it
+// within eight digits, rounded down: " 1234567K".
+void formatSize(uint64_t size, char* field /* SIZE_FIELD_WIDTH */) {
     if (size <= LARGEST_PLAIN_SIZE) {
-        std::snprintf(field, SIZE_TEXT, "%9llu", static_cast<unsigned long long>(size));
+        putRightAligned(field, SIZE_FIELD_WIDTH, size);
         return;
     }
     static const char UNITS[] = "KMGTPE";
@@ -38,46 +60,57 @@ void formatSize(uint64_t size, char* field /* SIZE_TEXT */) {
         scaled /= 1024;
         ++unit;
     }
-    std::snprintf(field, SIZE_TEXT, "%8llu%c", static_cast<unsigned long long>(scaled),
-                  UNITS[unit]);
+    putRightAligned(field, SIZE_FIELD_WIDTH - 1, scaled);
+    field[SIZE_FIELD_WIDTH - 1] = UNITS[unit];
 }
 
 // Splits a found name at its last full stop: the name part (at most 8
 // characters) and the extension with its full stop (at most 4).
-void splitName(const char* found, char* name /* 9 */, char* extension /* 5 */) {
+void splitName(const char* found, const char** name, size_t* nameLength, const char** extension,
+               size_t* extensionLength) {
     const char* dot = std::strrchr(found, '.');
-    size_t nameLength = dot ? size_t(dot - found) : std::strlen(found);
-    size_t extensionLength = dot ? std::strlen(dot) : 0;
-    nameLength = std::min<size_t>(nameLength, 8);
-    extensionLength = std::min<size_t>(extensionLength, 4);
-    std::memcpy(name, found, nameLength);
-    name[nameLength] = '\0';
-    std::memcpy(extension, dot ? dot : "", extensionLength);
-    extension[extensionLength] = '\0';
+    *name = found;
+    *nameLength = std::min<size_t>(dot ? size_t(dot - found) : std::strlen(found), 8);
+    *extension = dot ? dot : "";
+    *extensionLength = dot ? std::min<size_t>(std::strlen(dot), 4) : 0;
 }
 
 // The date field shows the year modulo 100, so that every year keeps two digits.
 unsigned shownYear(const FDATE& date) { return (date.year + 80u) % 100u; }
 
 // Formats one record in the extension-first layout of the sort: kind, the
-// extension in positions 1-4, the name in 5-12, then size, date and time.
+// extension in positions 1-4, the name in 5-12, then size, date and time:
+// "B.EXT NAME    |SIZE     |dd-mm-yy|hh:mm", the rest of the record zero.
 void formatRecord(DirEntry* entry, const FILEFINDBUF& found, bool parent) {
-    char name[9];
-    char extension[5];
+    const char* name;
+    const char* extension;
+    size_t nameLength;
+    size_t extensionLength;
     if (parent) {
-        std::snprintf(name, sizeof name, "%.8s", found.achName);
-        extension[0] = '\0';
+        name = found.achName;
+        nameLength = strnlen(found.achName, 8);
+        extension = "";
+        extensionLength = 0;
     } else {
-        splitName(found.achName, name, extension);
+        splitName(found.achName, &name, &nameLength, &extension, &extensionLength);
     }
-    char size[SIZE_TEXT];
-    formatSize(found.cbFile, size);
-    std::snprintf(entry->text, sizeof entry->text,
-                  "B%-4s%-8s\xB3%9.9s\xB3%02u-%02u-%02u\xB3%02u:%02u", extension, name, size,
-                  unsigned(found.fdateLastWrite.day), unsigned(found.fdateLastWrite.month),
-                  shownYear(found.fdateLastWrite), unsigned(found.ftimeLastWrite.hours),
-                  unsigned(found.ftimeLastWrite.minutes));
-    entry->text[sizeof entry->text - 1] = '\0';
+    char* text = entry->text;
+    text[ENTRY_KIND] = 'B';
+    putPadded(text + 1, extension, extensionLength, 4);
+    putPadded(text + 5, name, nameLength, 8);
+    text[ENTRY_SEPARATOR] = char(0xB3);
+    formatSize(found.cbFile, text + ENTRY_SIZE);
+    text[ENTRY_SIZE + SIZE_FIELD_WIDTH] = char(0xB3);
+    putTwoDigits(text + ENTRY_DATE, found.fdateLastWrite.day);
+    text[ENTRY_DATE + 2] = '-';
+    putTwoDigits(text + ENTRY_DATE + 3, found.fdateLastWrite.month);
+    text[ENTRY_DATE + 5] = '-';
+    putTwoDigits(text + ENTRY_DATE + 6, shownYear(found.fdateLastWrite));
+    text[ENTRY_DATE + 8] = char(0xB3);
+    putTwoDigits(text + ENTRY_TIME, found.ftimeLastWrite.hours);
+    text[ENTRY_TIME + 2] = ':';
+    putTwoDigits(text + ENTRY_TIME + 3, found.ftimeLastWrite.minutes);
+    std::memset(text + ENTRY_TAG, 0, sizeof entry->text - ENTRY_TAG);
 }
 
 // Lower-cases the kind marker, the name and the extension of a file record.

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The first full screen of the program started in a folder of 65,535 entries
+# (both panels show it), beside "ls -lU" of that folder; then the same with
+# 65,535 long names that all need aliases. Whole processes, paired runs
+# (RUNS, default 11), the banner's 2.5 s sleep taken off.
+#
+# Usage: bench/first_screen_vs_ls.sh [build folder]   (default: build)
+source "$(dirname "$0")/common.sh"
+make_tree listing "$work/plain/entries"
+echo "65,535 entries of the old form:"
+harness first-screen "$program" "$work/plain/entries" "$runs" -- ls -lU "$work/plain/entries"
+rm -rf "$work/plain"
+make_tree long "$work/long/entries"
+echo "65,535 long names (every one an alias):"
+harness first-screen "$program" "$work/long/entries" "$runs" -- ls -lU "$work/long/entries"
