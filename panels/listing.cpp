@@ -160,6 +160,24 @@ void moveNameFirst(DirEntry* entry) {
     std::memcpy(entry->text + ENTRY_EXTENSION, extension, 4);
 }
 
+// The first count bytes (at most eight) of text as one number, the first
+// byte highest, so that the numbers compare as the bytes do (unsigned).
+uint64_t leadingBytes(const char* text, unsigned count) {
+    uint64_t value = 0;
+    for (unsigned i = 0; i < count; ++i) value = value << 8 | UCHAR(text[i]);
+    return value;
+}
+
+// The order of compareEntryKeys, inlined for the sort: the key's 13 bytes as
+// two numbers.
+bool keyBefore(const DirEntry& a, const DirEntry& b) {
+    static_assert(ENTRY_KEY_LENGTH == 13);
+    uint64_t first = leadingBytes(a.text, 8);
+    uint64_t other = leadingBytes(b.text, 8);
+    if (first != other) return first < other;
+    return leadingBytes(a.text + 8, 5) < leadingBytes(b.text + 8, 5);
+}
+
 }  // namespace
 
 uint16_t scanDirectory(DirEntry* entries, uint64_t* total) {
@@ -205,9 +223,7 @@ uint16_t listDirectory(DirEntry* entries, uint64_t* total) {
     *total = 0;
     uint64_t listedTotal = 0;
     uint16_t count = scanDirectory(entries, &listedTotal);
-    std::sort(entries, entries + count, [](const DirEntry& a, const DirEntry& b) {
-        return compareEntryKeys(&a, &b) < 0;
-    });
+    std::sort(entries, entries + count, keyBefore);
     for (uint16_t i = 0; i < count; ++i) moveNameFirst(&entries[i]);
     *total += listedTotal;
     return count;

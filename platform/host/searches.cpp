@@ -73,6 +73,7 @@ bool wildcardMatch(const char* pattern, const char* name) {
 // Old wildcards on a short name; a pattern ending in ".*" also matches a name
 // without an extension, so "*.*" matches every name.
 bool patternMatches(const std::string& pattern, const std::string& name) {
+    if (pattern == "*.*" || pattern == "*") return true;  // every name, the listings' pattern
     if (wildcardMatch(pattern.c_str(), name.c_str())) return true;
     size_t length = pattern.size();
     if (length >= 2 && pattern.compare(length - 2, 2, ".*") == 0 &&
@@ -258,20 +259,26 @@ bool userInGroup(gid_t group) {
 }  // namespace
 
 void packTime(time_t seconds, FDATE& date, FTIME& time) {
-    // The entries of a folder often share their time to the second; the
-    // local time of the same second is the same.
+    // The entries of a folder often share their time to the minute. Within
+    // one minute only the seconds differ, as long as the zone's offset is a
+    // whole number of minutes (zones change their offsets on whole minutes).
     thread_local bool packedAny = false;
-    thread_local time_t packedSeconds = 0;
+    thread_local bool packedClamped = false;
+    thread_local time_t packedMinute = 0;
     thread_local FDATE packedDate{};
     thread_local FTIME packedTime{};
-    if (packedAny && seconds == packedSeconds) {
+    time_t second = ((seconds % 60) + 60) % 60;
+    time_t minute = (seconds - second) / 60;
+    if (packedAny && minute == packedMinute) {
         date = packedDate;
         time = packedTime;
+        if (!packedClamped) time.twosecs = USHORT(second / 2);
         return;
     }
     std::tm local{};
     localtime_r(&seconds, &local);
     int year = local.tm_year + 1900;
+    bool clamped = year < 1980 || year > 2107;
     if (year < 1980) {
         local = std::tm{};
         year = 1980;
@@ -292,8 +299,9 @@ void packTime(time_t seconds, FDATE& date, FTIME& time) {
     time.twosecs = USHORT(std::min(local.tm_sec, 59) / 2);
     time.minutes = USHORT(local.tm_min);
     time.hours = USHORT(local.tm_hour);
-    packedAny = true;
-    packedSeconds = seconds;
+    packedAny = clamped || local.tm_gmtoff % 60 == 0;
+    packedClamped = clamped;
+    packedMinute = minute;
     packedDate = date;
     packedTime = time;
 }
