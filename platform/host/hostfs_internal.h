@@ -171,6 +171,18 @@ struct FolderTable {
     NameIndex byFolded;
     uint32_t presentCount = 0;
     std::unordered_map<std::string, unsigned> nextNumber;  // per alias stem
+
+    // The folder the table is of.
+    dev_t device = 0;
+    ino_t inode = 0;
+    // Whether only tree walks have used the table: the names a walk is given
+    // are held only while the walk is in the folder or below it, so such a
+    // table is dropped once no search has it open and no drive's current
+    // directory chain points to it (nothing can hold one of its names then).
+    // Any other search or lookup makes the table one to keep.
+    bool walkOnly = false;
+    unsigned openSearches = 0;
+    bool releasable = false;  // waiting in the list of tables to drop
 };
 
 // A name found in a folder.
@@ -183,8 +195,17 @@ struct NameLookup {
 
 // Reads the whole folder once, updates its table and returns the entries in
 // host order (used by the searches, which need the listing anyway). A folder
-// known not to have changed since its last read is not read again.
-USHORT scanFolder(int dirFd, FolderTable*& table, std::vector<ListedEntry>* listing);
+// known not to have changed since its last read is not read again. forWalk:
+// the search is one of a tree walk's (see FolderTable::walkOnly).
+USHORT scanFolder(int dirFd, FolderTable*& table, std::vector<ListedEntry>* listing,
+                  bool forWalk = false);
+// A search has the table open, or has closed it.
+void tableSearchOpened(FolderTable& table);
+void tableSearchClosed(FolderTable& table);
+// Drops the tables that only walks used and that nothing uses any more.
+void dropReleasedTables();
+// How many folder tables are kept (for the tests).
+size_t folderTableCount();
 // Finds name (a short name, or a host name with case ignored) in the folder.
 // table, when given, caches the folder's table between calls.
 NameLookup lookupName(int dirFd, std::string_view name, FolderTable** table = nullptr);
@@ -240,6 +261,8 @@ ResolvedPath resolveFolder(const char* path, bool noLinks);
 
 // Whether an open directory is the current directory of any drive.
 bool isCurrentDirectoryOfADrive(const struct stat& directory);
+// Whether a level of any drive's current directory chain points to the table.
+bool tableOnADriveChain(const FolderTable* table);
 
 // ---------------------------------------------------------------------------
 // Entry information (searches.cpp)
@@ -264,6 +287,8 @@ bool isReadOnly(const struct stat& status);
 
 // Closes every search (a new drive table).
 void closeAllSearches();
+// Whether a search of a tree walk (FIND_WALK) is open.
+bool walkInProgress();
 
 // The status that the last delivery of a search took of its entry, handed to
 // a call on that same entry that follows at once (Erase deletes each file

@@ -15,9 +15,31 @@
 namespace hostfs {
 namespace {
 
+// How many open searches belong to tree walks.
+unsigned openWalkSearches = 0;
+
 struct Search {
+    Search() = default;
+    Search(const Search&) = delete;
+    Search& operator=(const Search&) = delete;
+    ~Search() { leaveTable(); }
+    // The search has its folder's table open from here on.
+    void holdTable() {
+        tableSearchOpened(*table);
+        holdsTable = true;
+        if (walk) ++openWalkSearches;
+    }
+    void leaveTable() {
+        if (!holdsTable) return;
+        holdsTable = false;
+        if (walk) --openWalkSearches;
+        tableSearchClosed(*table);
+    }
+
     Fd folder;  // for the status of each entry as it is delivered
     FolderTable* table = nullptr;
+    bool holdsTable = false;
+    bool walk = false;  // FIND_WALK
     std::vector<ListedEntry> listing;
     size_t next = 0;
     std::vector<FILEFINDBUF> dotEntries;  // "." and "..", already matched
@@ -328,6 +350,8 @@ void closeAllSearches() {
     forgetDeliveredStatus();
 }
 
+bool walkInProgress() { return openWalkSearches > 0; }
+
 bool takeDeliveredStatus(const FolderTable* table, uint32_t index, struct stat& own) {
     bool usable = delivered.valid && delivered.table == table && delivered.index == index &&
                   monotonicNow() - delivered.takenAt <= DELIVERED_STATUS_LIFETIME_NS;
@@ -348,11 +372,14 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
     if (!phdir || !pffb || !pszFSpec) return ERROR_INVALID_PARAMETER;
     if (cbBuf < sizeof(FILEFINDBUF)) return ERROR_BUFFER_OVERFLOW;
     if (pcSearch) *pcSearch = 0;
+    // Walks that have left a folder leave its table behind.
+    dropReleasedTables();
     ResolvedPath path = resolveParent(pszFSpec);
     if (path.error) return path.error;
     if (path.lastName.empty()) return ERROR_NO_MORE_FILES;
 
     auto search = std::make_unique<Search>();
+    search->walk = (ulReserved & FIND_WALK) != 0;
     int folder = folderFd(path);
     search->folder.reset(fcntl(folder, F_DUPFD_CLOEXEC, 0));
     if (!search->folder.valid()) return errorFromErrno(errno);
@@ -368,8 +395,9 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
             search->dotEntries.push_back(dotEntry(parentFolderFd(path), "..", kindsOnly));
         }
     }
-    USHORT error = scanFolder(folder, search->table, &search->listing);
+    USHORT error = scanFolder(folder, search->table, &search->listing, search->walk);
     if (error) return error;
+    search->holdTable();
     *folderTableSlot(path) = search->table;
     FILEFINDBUF record{};
     if (!deliverNext(*search, record)) return ERROR_NO_MORE_FILES;
@@ -403,6 +431,7 @@ USHORT DosFindClose(HDIR hdir) {
     if (delivered.search == searches[hdir - 1].get()) forgetDeliveredStatus();
     searches[hdir - 1].reset();
     while (!searches.empty() && !searches.back()) searches.pop_back();
+    dropReleasedTables();
     return NO_ERROR;
 }
 

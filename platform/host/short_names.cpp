@@ -36,6 +36,9 @@ struct TableKeyHash {
 };
 
 std::unordered_map<TableKey, std::unique_ptr<FolderTable>, TableKeyHash> tables;
+// Tables that only walks used, whose last search has closed: dropped as soon
+// as no drive's current directory chain points to them either.
+std::vector<FolderTable*> releasedTables;
 
 bool allowedCharacter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '~';
@@ -206,10 +209,26 @@ std::vector<uint32_t> addNewcomers(FolderTable& table, std::vector<std::string>&
     return indices;
 }
 
-FolderTable& tableOf(const struct stat& folder) {
+// The folder's table, made when there is none: for a walk's search (forWalk)
+// a table that only walks have used so far. Any other use keeps the table.
+FolderTable& tableOf(const struct stat& folder, bool forWalk = false) {
     auto& slot = tables[TableKey{folder.st_dev, folder.st_ino}];
-    if (!slot) slot = std::make_unique<FolderTable>();
+    if (!slot) {
+        slot = std::make_unique<FolderTable>();
+        slot->device = folder.st_dev;
+        slot->inode = folder.st_ino;
+        slot->walkOnly = forWalk;
+    } else if (!forWalk) {
+        slot->walkOnly = false;
+    }
     return *slot;
+}
+
+// A lookup outside a walk holds what it finds (a path, a name handed to the
+// program), so the table is kept from then on; a walk's own lookups (entering
+// and removing what it found) hold nothing beyond the walk.
+void noteLookup(FolderTable& table) {
+    if (!walkInProgress()) table.walkOnly = false;
 }
 
 FolderTable* existingTable(int dirFd, FolderTable** slot) {
@@ -338,7 +357,7 @@ namespace {
 // Reads the folder whose status (taken before the read) is given into its
 // table, and the entries into listing when one is asked for.
 USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePointer,
-                  std::vector<ListedEntry>* listing) {
+                  std::vector<ListedEntry>* listing, bool forWalk) {
     timespec startedAt = now();
     // A descriptor of its own, so that the read starts at the folder's beginning.
     Fd reader(openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -346,7 +365,7 @@ USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePoint
     bool removed = !reader.valid() && errno == ENOENT && folder.st_nlink == 0;
     if (!reader.valid() && !removed) return errorFromErrno(errno);
 
-    FolderTable& table = tableOf(folder);
+    FolderTable& table = tableOf(folder, forWalk);
     tablePointer = &table;
     uint64_t scan = ++table.scanCount;
     // Kept between reads so that their room is reused.
@@ -394,7 +413,8 @@ USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePoint
 
 }  // namespace
 
-USHORT scanFolder(int dirFd, FolderTable*& tablePointer, std::vector<ListedEntry>* listing) {
+USHORT scanFolder(int dirFd, FolderTable*& tablePointer, std::vector<ListedEntry>* listing,
+                  bool forWalk) {
     struct stat folder;
     if (fstat(dirFd, &folder) != 0) return errorFromErrno(errno);
     // A second search of an unchanged folder (a name search, then the walk
@@ -403,11 +423,42 @@ USHORT scanFolder(int dirFd, FolderTable*& tablePointer, std::vector<ListedEntry
     if (known != tables.end() && known->second->lastListingValid &&
         tableIsFresh(*known->second, folder)) {
         tablePointer = known->second.get();
+        if (!forWalk) tablePointer->walkOnly = false;
         if (listing) *listing = tablePointer->lastListing;
         return NO_ERROR;
     }
-    return readFolder(dirFd, folder, tablePointer, listing);
+    return readFolder(dirFd, folder, tablePointer, listing, forWalk);
 }
+
+void tableSearchOpened(FolderTable& table) { ++table.openSearches; }
+
+void tableSearchClosed(FolderTable& table) {
+    if (--table.openSearches > 0 || !table.walkOnly || table.releasable) return;
+    table.releasable = true;
+    releasedTables.push_back(&table);
+}
+
+void dropReleasedTables() {
+    for (size_t i = 0; i < releasedTables.size();) {
+        FolderTable* table = releasedTables[i];
+        bool unused = table->walkOnly && table->openSearches == 0;
+        if (unused && tableOnADriveChain(table)) {
+            ++i;  // still a current directory: looked at again later
+            continue;
+        }
+        releasedTables[i] = releasedTables.back();
+        releasedTables.pop_back();
+        if (!unused) {
+            table->releasable = false;
+            continue;
+        }
+        forgetDeliveredStatus();  // it may name the table
+        auto it = tables.find(TableKey{table->device, table->inode});
+        if (it != tables.end() && it->second.get() == table) tables.erase(it);
+    }
+}
+
+size_t folderTableCount() { return tables.size(); }
 
 NameLookup lookupName(int dirFd, std::string_view name, FolderTable** slot) {
     NameLookup result;
@@ -418,6 +469,7 @@ NameLookup lookupName(int dirFd, std::string_view name, FolderTable** slot) {
     std::string folded = upperCased(name);
     FolderTable* table = slot ? *slot : nullptr;
     if (table) {
+        noteLookup(*table);
         result = findInTable(*table, folded);
         if (result.error != ERROR_FILE_NOT_FOUND) return result;
     }
@@ -430,12 +482,13 @@ NameLookup lookupName(int dirFd, std::string_view name, FolderTable** slot) {
     }
     const FolderTable* searched = table;  // the table that already missed, if any
     table = &tableOf(folder);
+    noteLookup(*table);
     if (slot) *slot = table;
     if (table->scanCount > 0) {
         if (table != searched) result = findInTable(*table, folded);
         if (result.error != ERROR_FILE_NOT_FOUND || tableIsFresh(*table, folder)) return result;
     }
-    USHORT error = readFolder(dirFd, folder, table, nullptr);
+    USHORT error = readFolder(dirFd, folder, table, nullptr, false);
     if (error) {
         result = NameLookup{};
         result.error = error;
@@ -449,6 +502,7 @@ NameLookup lookupName(int dirFd, std::string_view name, FolderTable** slot) {
 void noteAdded(int dirFd, const std::string& hostName, FolderTable** slot) {
     FolderTable* table = existingTable(dirFd, slot);
     if (!table || table->scanCount == 0) return;
+    noteLookup(*table);
     table->lastListingValid = false;
     if (!presentEntry(*table, hostName)) {
         std::vector<std::string> names{hostName};
@@ -459,18 +513,21 @@ void noteAdded(int dirFd, const std::string& hostName, FolderTable** slot) {
 void noteRemoved(int dirFd, const std::string& hostName, FolderTable** slot) {
     FolderTable* table = existingTable(dirFd, slot);
     if (!table || table->scanCount == 0) return;
+    noteLookup(*table);
     table->lastListingValid = false;
     if (std::optional<uint32_t> index = presentEntry(*table, hostName)) markGone(*table, *index);
 }
 
 void forgetFolderTables() {
     forgetDeliveredStatus();  // it names a table
+    releasedTables.clear();
     tables.clear();
 }
 
 std::string shortNameOf(int dirFd, const std::string& hostName) {
     FolderTable* table = existingTable(dirFd, nullptr);
     if (table) {
+        noteLookup(*table);
         if (std::optional<uint32_t> index = presentEntry(*table, hostName)) {
             return table->entries[*index].shortName;
         }
