@@ -87,7 +87,9 @@ struct LinuxDirent {
 // another directory this way.
 template <typename Visit>
 int readDirectoryEntries(int reader, Visit visit) {
-    static thread_local std::vector<char> buffer(256 * 1024);
+    // As large as the usual directory reads take; a folder of many entries
+    // takes a few more calls, not more memory.
+    static thread_local std::vector<char> buffer(32 * 1024);
     for (;;) {
         long got = syscall(SYS_getdents64, reader, buffer.data(), buffer.size());
         if (got <= 0) return got < 0 ? -1 : 0;
@@ -101,11 +103,14 @@ int readDirectoryEntries(int reader, Visit visit) {
     }
 }
 
+// One entry of a folder table; its names are kept in the table's names.
 struct FolderEntry {
-    std::string hostName;
-    std::string shortName;
+    uint32_t hostAt = 0;   // where the host name begins
+    uint32_t shortAt = 0;  // where the short name begins (hostAt when they are the same)
+    uint16_t hostLength = 0;
+    uint8_t shortLength = 0;
     bool present = true;
-    uint64_t seenInScan = 0;
+    uint32_t seenInScan = 0;  // the low bits of the scan that last saw it
 };
 
 // Hashing and comparing names with the case of A to Z ignored.
@@ -160,9 +165,19 @@ struct FolderTable {
     std::vector<ListedEntry> lastListing;
     bool lastListingValid = false;
 
-    // The keys are views of the entries' own names (a deque never moves its
-    // elements), so that a folder of many entries holds each name once.
+    // Every name of the entries, each ended by a NUL, so that a folder of many
+    // entries costs no allocation per name; a short name that is its host
+    // name is kept once.
+    std::vector<char> names;
     std::deque<FolderEntry> entries;  // never shrinks
+    std::string_view hostName(const FolderEntry& entry) const {
+        return std::string_view(names.data() + entry.hostAt, entry.hostLength);
+    }
+    const char* hostNameText(const FolderEntry& entry) const { return names.data() + entry.hostAt; }
+    std::string_view shortName(const FolderEntry& entry) const {
+        return std::string_view(names.data() + entry.shortAt, entry.shortLength);
+    }
+    const char* shortNameText(const FolderEntry& entry) const { return names.data() + entry.shortAt; }
     NameIndex byShort;  // every name ever given, each once
     // Every entry, present or gone, by host name with case ignored; an exact
     // host name is found among the entries of its key. An entry made again
@@ -281,7 +296,7 @@ struct EntryInfo {
 void packTime(time_t seconds, FDATE& date, FTIME& time);
 // The attributes of an entry: kind from kindStatus (the target of a link),
 // permissions from ownStatus.
-USHORT attributesOf(const std::string& hostName, const struct stat& kindStatus,
+USHORT attributesOf(std::string_view hostName, const struct stat& kindStatus,
                     const struct stat& ownStatus, bool link);
 bool isReadOnly(const struct stat& status);
 

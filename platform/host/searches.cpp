@@ -94,13 +94,12 @@ bool wildcardMatch(const char* pattern, const char* name) {
 
 // Old wildcards on a short name; a pattern ending in ".*" also matches a name
 // without an extension, so "*.*" matches every name.
-bool patternMatches(const std::string& pattern, const std::string& name) {
+bool patternMatches(const std::string& pattern, const char* name) {
     if (pattern == "*.*" || pattern == "*") return true;  // every name, the listings' pattern
-    if (wildcardMatch(pattern.c_str(), name.c_str())) return true;
+    if (wildcardMatch(pattern.c_str(), name)) return true;
     size_t length = pattern.size();
-    if (length >= 2 && pattern.compare(length - 2, 2, ".*") == 0 &&
-        name.find('.') == std::string::npos) {
-        return wildcardMatch(pattern.substr(0, length - 2).c_str(), name.c_str());
+    if (length >= 2 && pattern.compare(length - 2, 2, ".*") == 0 && !std::strchr(name, '.')) {
+        return wildcardMatch(pattern.substr(0, length - 2).c_str(), name);
     }
     return false;
 }
@@ -119,7 +118,7 @@ USHORT kindAttribute(mode_t mode) {
 
 // What the directory read's type alone tells of the attributes, when it tells
 // everything the mask needs; false when only a status can tell.
-bool attributesFromType(unsigned char type, const std::string& hostName, USHORT& attributes) {
+bool attributesFromType(unsigned char type, std::string_view hostName, USHORT& attributes) {
     USHORT hidden = hostName[0] == '.' ? FILE_HIDDEN : 0;
     switch (type) {
     case DT_DIR: attributes = FILE_DIRECTORY | hidden; return true;
@@ -142,7 +141,7 @@ void fillRecord(Record& record, const EntryInfo& info) {
     record.fLink = info.link ? 1 : 0;
 }
 
-EntryInfo infoOf(const std::string& hostName, const struct stat& own, const struct stat& kind,
+EntryInfo infoOf(std::string_view hostName, const struct stat& own, const struct stat& kind,
                  bool link) {
     EntryInfo info{};
     packTime(own.st_mtim.tv_sec, info.date, info.time);
@@ -155,19 +154,18 @@ EntryInfo infoOf(const std::string& hostName, const struct stat& own, const stru
 
 // The status of an entry and, for a link, of its target (a dangling link
 // stands for a file). False when the entry is gone.
-bool statusOf(int folder, const std::string& hostName, struct stat& own, struct stat& kind,
-              bool& link) {
-    if (fstatat(folder, hostName.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) return false;
+bool statusOf(int folder, const char* hostName, struct stat& own, struct stat& kind, bool& link) {
+    if (fstatat(folder, hostName, &own, AT_SYMLINK_NOFOLLOW) != 0) return false;
     link = S_ISLNK(own.st_mode);
     kind = own;
-    if (link && fstatat(folder, hostName.c_str(), &kind, 0) != 0) {
+    if (link && fstatat(folder, hostName, &kind, 0) != 0) {
         kind = own;
         kind.st_mode = S_IFREG | (own.st_mode & 07777);
     }
     return true;
 }
 
-void fillName(FILEFINDBUF& record, const std::string& name) {
+void fillName(FILEFINDBUF& record, std::string_view name) {
     size_t length = std::min(name.size(), sizeof record.achName - 1);
     std::memcpy(record.achName, name.data(), length);
     record.achName[length] = 0;
@@ -196,14 +194,15 @@ bool kindRecord(const Search& search, const ListedEntry& listed, const FolderEnt
     bool link = false;
     if (!typed || listed.type == DT_DIR) {
         struct stat own, kind;
-        if (!statusOf(search.folder.get(), entry.hostName, own, kind, link)) return false;
-        attributes = USHORT(attributesOf(entry.hostName, kind, own, link) & ~FILE_READONLY);
+        const FolderTable& table = *search.table;
+        if (!statusOf(search.folder.get(), table.hostNameText(entry), own, kind, link)) return false;
+        attributes = USHORT(attributesOf(table.hostName(entry), kind, own, link) & ~FILE_READONLY);
         if (!maskAllows(attributes, search.mask)) return false;
     }
     record = FILEFINDBUF{};
     record.attrFile = attributes;
     record.fLink = link ? 1 : 0;
-    fillName(record, entry.shortName);
+    fillName(record, search.table->shortName(entry));
     return true;
 }
 
@@ -216,12 +215,13 @@ bool deliverNext(Search& search, FILEFINDBUF& record) {
     }
     while (search.next < search.listing.size()) {
         const ListedEntry& listed = search.listing[search.next++];
-        const FolderEntry& entry = search.table->entries[listed.index];
+        const FolderTable& table = *search.table;
+        const FolderEntry& entry = table.entries[listed.index];
         // An entry found gone since the folder was read keeps its name reserved and is not delivered.
         if (!entry.present) continue;
-        if (!patternMatches(search.pattern, entry.shortName)) continue;
+        if (!patternMatches(search.pattern, table.shortNameText(entry))) continue;
         USHORT known = 0;
-        bool typed = attributesFromType(listed.type, entry.hostName, known);
+        bool typed = attributesFromType(listed.type, table.hostName(entry), known);
         if (typed && !maskAllows(known, search.mask)) continue;
         if (search.kindsOnly) {
             if (kindRecord(search, listed, entry, typed, known, record)) return true;
@@ -229,12 +229,12 @@ bool deliverNext(Search& search, FILEFINDBUF& record) {
         }
         struct stat own, kind;
         bool link = false;
-        if (!statusOf(search.folder.get(), entry.hostName, own, kind, link)) continue;
-        EntryInfo info = infoOf(entry.hostName, own, kind, link);
+        if (!statusOf(search.folder.get(), table.hostNameText(entry), own, kind, link)) continue;
+        EntryInfo info = infoOf(table.hostName(entry), own, kind, link);
         if (!maskAllows(info.attributes, search.mask)) continue;
         record = FILEFINDBUF{};
         fillRecord(record, info);
-        fillName(record, entry.shortName);
+        fillName(record, table.shortName(entry));
         delivered = DeliveredStatus{true, &search, search.table, listed.index, own, monotonicNow()};
         return true;
     }
@@ -336,7 +336,7 @@ bool isReadOnly(const struct stat& status) {
     return (status.st_mode & S_IWOTH) == 0;
 }
 
-USHORT attributesOf(const std::string& hostName, const struct stat& kindStatus,
+USHORT attributesOf(std::string_view hostName, const struct stat& kindStatus,
                     const struct stat& ownStatus, bool link) {
     USHORT attributes = kindAttribute(kindStatus.st_mode);
     if (!hostName.empty() && hostName[0] == '.') attributes |= FILE_HIDDEN;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <optional>
 
@@ -81,12 +82,25 @@ bool tableIsFresh(const FolderTable& table, const struct stat& folder) {
            nanoseconds(table.syncedAt) - latest >= granularity;
 }
 
-uint32_t addEntry(FolderTable& table, std::string hostName, std::string shortName) {
+// Appends text and its NUL to the table's names; returns where it begins.
+uint32_t storeName(FolderTable& table, std::string_view text) {
+    uint32_t at = uint32_t(table.names.size());
+    table.names.insert(table.names.end(), text.begin(), text.end());
+    table.names.push_back('\0');
+    return at;
+}
+
+uint32_t addEntry(FolderTable& table, std::string_view hostName, std::string_view shortName) {
     uint32_t index = uint32_t(table.entries.size());
-    const FolderEntry& entry = table.entries.emplace_back(
-        FolderEntry{std::move(hostName), std::move(shortName), true, table.scanCount});
-    indexAdd(table.byShort, foldedHash(entry.shortName), index);
-    indexAdd(table.byFolded, foldedHash(entry.hostName), index);
+    FolderEntry entry;
+    entry.hostAt = storeName(table, hostName);
+    entry.shortAt = shortName == hostName ? entry.hostAt : storeName(table, shortName);
+    entry.hostLength = uint16_t(hostName.size());
+    entry.shortLength = uint8_t(shortName.size());
+    entry.seenInScan = uint32_t(table.scanCount);
+    table.entries.push_back(entry);
+    indexAdd(table.byShort, foldedHash(shortName), index);
+    indexAdd(table.byFolded, foldedHash(hostName), index);
     ++table.presentCount;
     return index;
 }
@@ -105,13 +119,13 @@ std::optional<uint32_t> firstEntry(const NameIndex& index, std::string_view name
 // The entry with this short name (given out once, present or gone).
 std::optional<uint32_t> entryWithShortName(const FolderTable& table, std::string_view shortName) {
     return firstEntry(table.byShort, shortName,
-                      [&](uint32_t entry) { return table.entries[entry].shortName == shortName; });
+                      [&](uint32_t entry) { return table.shortName(table.entries[entry]) == shortName; });
 }
 
 // The entry, present or gone, with exactly this host name.
 std::optional<uint32_t> entryWithHostName(const FolderTable& table, std::string_view hostName) {
     return firstEntry(table.byFolded, hostName,
-                      [&](uint32_t entry) { return table.entries[entry].hostName == hostName; });
+                      [&](uint32_t entry) { return table.hostName(table.entries[entry]) == hostName; });
 }
 
 // The present entry with exactly this host name.
@@ -128,7 +142,7 @@ unsigned presentWithFold(const FolderTable& table, std::string_view hostName,
     unsigned count = 0;
     indexVisit(table.byFolded, foldedHash(hostName), [&](uint32_t index) {
         const FolderEntry& entry = table.entries[index];
-        if (!entry.present || !foldedEqual(entry.hostName, hostName)) return false;
+        if (!entry.present || !foldedEqual(table.hostName(entry), hostName)) return false;
         if (count == 0 && first) *first = index;
         return ++count == 2;
     });
@@ -142,7 +156,7 @@ void markGone(FolderTable& table, uint32_t index) {
     --table.presentCount;
 }
 
-std::string nextAlias(FolderTable& table, const std::string& hostName) {
+std::string nextAlias(FolderTable& table, std::string_view hostName) {
     AliasParts parts = aliasPartsOf(hostName);
     unsigned& next = table.nextNumber[parts.stem];
     if (next == 0) next = 1;
@@ -155,19 +169,23 @@ std::string nextAlias(FolderTable& table, const std::string& hostName) {
 // Gives names to host entries the table has not seen before. Names that are
 // their own short names come first, so that no alias takes one of them; the
 // aliases then go by host-name order.
-std::vector<uint32_t> addNewcomers(FolderTable& table, std::vector<std::string>& names) {
+std::vector<uint32_t> addNewcomers(FolderTable& table, const std::vector<std::string_view>& names) {
     size_t count = names.size();
     // In a table that has never held a name, no newcomer can clash with one.
     bool firstNames = table.entries.empty();
     std::vector<uint32_t> indices(count);
-    std::vector<std::string> folds(count);
     // Newcomers of the old form by the hash of their name, so that those that
     // share a name with another newcomer sit in one run of equal hashes.
     std::vector<std::pair<uint32_t, uint32_t>> oldForm;  // hash, newcomer
+    size_t nameBytes = 0;
     for (size_t i = 0; i < count; ++i) {
-        folds[i] = upperCased(names[i]);
-        if (isOldFormName(folds[i])) oldForm.emplace_back(foldedHash(folds[i]), uint32_t(i));
+        // The host name and, at most, a short name of 12 characters, with their NULs.
+        nameBytes += names[i].size() + 14;
+        // No name longer than 8.3 is of the old form.
+        if (names[i].size() <= 12 && isOldFormName(upperCased(names[i])))
+            oldForm.emplace_back(foldedHash(names[i]), uint32_t(i));
     }
+    table.names.reserve(table.names.size() + nameBytes);
     std::sort(oldForm.begin(), oldForm.end());
     std::vector<bool> ownNameCandidate(count);
     for (size_t run = 0, end = 0; run < oldForm.size(); run = end) {
@@ -175,7 +193,8 @@ std::vector<uint32_t> addNewcomers(FolderTable& table, std::vector<std::string>&
         for (size_t k = run; k < end; ++k) {
             bool shared = false;
             for (size_t other = run; other < end && !shared; ++other) {
-                shared = other != k && folds[oldForm[other].second] == folds[oldForm[k].second];
+                shared = other != k &&
+                         foldedEqual(names[oldForm[other].second], names[oldForm[k].second]);
             }
             ownNameCandidate[oldForm[k].second] = !shared;
         }
@@ -190,15 +209,19 @@ std::vector<uint32_t> addNewcomers(FolderTable& table, std::vector<std::string>&
             indices[i] = *gone;
             FolderEntry& entry = table.entries[*gone];
             entry.present = true;
-            entry.seenInScan = table.scanCount;
+            entry.seenInScan = uint32_t(table.scanCount);
             ++table.presentCount;
             continue;
         }
-        bool own = ownNameCandidate[i] &&
-                   (firstNames ||
-                    (presentWithFold(table, names[i]) == 0 && !entryWithShortName(table, folds[i])));
+        if (!ownNameCandidate[i]) {
+            needAlias.push_back(i);
+            continue;
+        }
+        std::string fold = upperCased(names[i]);  // at most 12 characters
+        bool own = firstNames ||
+                   (presentWithFold(table, names[i]) == 0 && !entryWithShortName(table, fold));
         if (own) {
-            indices[i] = addEntry(table, names[i], folds[i]);
+            indices[i] = addEntry(table, names[i], fold);
         } else {
             needAlias.push_back(i);
         }
@@ -209,8 +232,6 @@ std::vector<uint32_t> addNewcomers(FolderTable& table, std::vector<std::string>&
     return indices;
 }
 
-// The folder's table, made when there is none: for a walk's search (forWalk)
-// a table that only walks have used so far. Any other use keeps the table.
 FolderTable& tableOf(const struct stat& folder, bool forWalk = false) {
     auto& slot = tables[TableKey{folder.st_dev, folder.st_ino}];
     if (!slot) {
@@ -250,8 +271,8 @@ NameLookup findInTable(const FolderTable& table, const std::string& folded) {
             return result;
         }
         result.index = *byShort;
-        result.hostName = entry.hostName;
-        result.shortName = entry.shortName;
+        result.hostName = table.hostName(entry);
+        result.shortName = table.shortName(entry);
         return result;
     }
     uint32_t found = 0;
@@ -262,8 +283,8 @@ NameLookup findInTable(const FolderTable& table, const std::string& folded) {
         result.error = ERROR_ACCESS_DENIED;  // the name could mean either entry
     } else {
         result.index = found;
-        result.hostName = table.entries[result.index].hostName;
-        result.shortName = table.entries[result.index].shortName;
+        result.hostName = table.hostName(table.entries[result.index]);
+        result.shortName = table.shortName(table.entries[result.index]);
     }
     return result;
 }
@@ -368,11 +389,11 @@ USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePoint
     FolderTable& table = tableOf(folder, forWalk);
     tablePointer = &table;
     uint64_t scan = ++table.scanCount;
-    // Kept between reads so that their room is reused.
-    static thread_local std::vector<std::string> newcomers;
-    static thread_local std::vector<size_t> newcomerSlots;  // positions in the listing
-    newcomers.clear();
-    newcomerSlots.clear();
+    // The names the table does not know yet, one after the other with their
+    // NULs, and where each begins.
+    std::vector<char> newcomerNames;
+    std::vector<uint32_t> newcomerAt;
+    std::vector<uint32_t> newcomerSlots;  // positions in the listing
     std::vector<ListedEntry>& read = table.lastListing;
     table.lastListingValid = false;
     read.clear();
@@ -384,11 +405,12 @@ USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePoint
         std::optional<uint32_t> known;
         if (anyPresent) known = presentEntry(table, name);
         if (known) {
-            table.entries[*known].seenInScan = scan;
+            table.entries[*known].seenInScan = uint32_t(scan);
             read.push_back(ListedEntry{*known, type});
         } else {
-            newcomers.emplace_back(name);
-            newcomerSlots.push_back(read.size());
+            newcomerAt.push_back(uint32_t(newcomerNames.size()));
+            newcomerNames.insert(newcomerNames.end(), name, name + std::strlen(name) + 1);
+            newcomerSlots.push_back(uint32_t(read.size()));
             read.push_back(ListedEntry{0, type});
         }
     };
@@ -397,9 +419,12 @@ USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePoint
         return errorFromErrno(errno);
     if (anyPresent) {
         for (uint32_t i = 0; i < table.entries.size(); ++i) {
-            if (table.entries[i].present && table.entries[i].seenInScan != scan) markGone(table, i);
+            if (table.entries[i].present && table.entries[i].seenInScan != uint32_t(scan))
+                markGone(table, i);
         }
     }
+    std::vector<std::string_view> newcomers(newcomerAt.size());
+    for (size_t i = 0; i < newcomerAt.size(); ++i) newcomers[i] = newcomerNames.data() + newcomerAt[i];
     std::vector<uint32_t> indices = addNewcomers(table, newcomers);
     for (size_t i = 0; i < indices.size(); ++i) read[newcomerSlots[i]].index = indices[i];
     table.synced = true;
@@ -505,8 +530,7 @@ void noteAdded(int dirFd, const std::string& hostName, FolderTable** slot) {
     noteLookup(*table);
     table->lastListingValid = false;
     if (!presentEntry(*table, hostName)) {
-        std::vector<std::string> names{hostName};
-        addNewcomers(*table, names);
+        addNewcomers(*table, std::vector<std::string_view>{hostName});
     }
 }
 
@@ -529,12 +553,12 @@ std::string shortNameOf(int dirFd, const std::string& hostName) {
     if (table) {
         noteLookup(*table);
         if (std::optional<uint32_t> index = presentEntry(*table, hostName)) {
-            return table->entries[*index].shortName;
+            return std::string(table->shortName(table->entries[*index]));
         }
     }
     if (scanFolder(dirFd, table, nullptr) != NO_ERROR) return std::string();
     std::optional<uint32_t> index = presentEntry(*table, hostName);
-    return index ? table->entries[*index].shortName : std::string();
+    return index ? std::string(table->shortName(table->entries[*index])) : std::string();
 }
 
 }  // namespace hostfs
