@@ -117,6 +117,8 @@ class Program:
             self.read_for(0.01)
             now = time.perf_counter()
             t = cpu_ticks(self.pid)
+            if t is None:
+                raise RuntimeError("the program ended")
             last = self.chunks[-1][0] if self.chunks else self.started
             if t != ticks or last > quiet_from:
                 ticks = t
@@ -177,7 +179,8 @@ def report(name, ours, theirs, tool_name, extra=""):
     print(f"{tool_name:<14} median {ms(statistics.median(theirs))}  "
           f"(spread {min(theirs) * 1000:.1f} .. {max(theirs) * 1000:.1f})")
     print(f"{'ratio':<14} median {statistics.median(ratios):9.2f}     "
-          f"(spread {min(ratios):.2f} .. {max(ratios):.2f}, {len(ratios)} pairs){extra}")
+          f"(spread {min(ratios):.2f} .. {max(ratios):.2f}, {len(ratios)} pairs; "
+          f"ratio of the medians {statistics.median(ours) / statistics.median(theirs):.2f}){extra}")
 
 
 def first_screen(args):

@@ -211,9 +211,10 @@ struct NameLookup {
 // Reads the whole folder once, updates its table and returns the entries in
 // host order (used by the searches, which need the listing anyway). A folder
 // known not to have changed since its last read is not read again. forWalk:
-// the search is one of a tree walk's (see FolderTable::walkOnly).
+// the search is one of a tree walk's (see FolderTable::walkOnly). reader, when
+// given, is a descriptor of the folder just opened, which the read may use.
 USHORT scanFolder(int dirFd, FolderTable*& table, std::vector<ListedEntry>* listing,
-                  bool forWalk = false);
+                  bool forWalk = false, int reader = -1);
 // A search has the table open, or has closed it.
 void tableSearchOpened(FolderTable& table);
 void tableSearchClosed(FolderTable& table);

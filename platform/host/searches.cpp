@@ -381,7 +381,12 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
     auto search = std::make_unique<Search>();
     search->walk = (ulReserved & FIND_WALK) != 0;
     int folder = folderFd(path);
-    search->folder.reset(fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    // The search's own descriptor, for the status of each entry; opened
+    // afresh, it also reads the folder. Where it cannot be opened, a copy of
+    // the folder's descriptor does for the status, and the read tells why.
+    search->folder.reset(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int reader = search->folder.get();
+    if (!search->folder.valid()) search->folder.reset(fcntl(folder, F_DUPFD_CLOEXEC, 0));
     if (!search->folder.valid()) return errorFromErrno(errno);
     search->pattern = upperCased(path.lastName);
     search->mask = usAttr;
@@ -395,7 +400,7 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
             search->dotEntries.push_back(dotEntry(parentFolderFd(path), "..", kindsOnly));
         }
     }
-    USHORT error = scanFolder(folder, search->table, &search->listing, search->walk);
+    USHORT error = scanFolder(folder, search->table, &search->listing, search->walk, reader);
     if (error) return error;
     search->holdTable();
     *folderTableSlot(path) = search->table;

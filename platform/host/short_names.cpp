@@ -84,10 +84,11 @@ bool tableIsFresh(const FolderTable& table, const struct stat& folder) {
 
 // Appends text and its NUL to the table's names; returns where it begins.
 uint32_t storeName(FolderTable& table, std::string_view text) {
-    uint32_t at = uint32_t(table.names.size());
-    table.names.insert(table.names.end(), text.begin(), text.end());
-    table.names.push_back('\0');
-    return at;
+    size_t at = table.names.size();
+    table.names.resize(at + text.size() + 1);
+    std::memcpy(table.names.data() + at, text.data(), text.size());
+    table.names[at + text.size()] = '\0';
+    return uint32_t(at);
 }
 
 uint32_t addEntry(FolderTable& table, std::string_view hostName, std::string_view shortName) {
@@ -166,6 +167,17 @@ std::string nextAlias(FolderTable& table, std::string_view hostName) {
     return alias;
 }
 
+// The longest name of the old form: 8.3.
+constexpr size_t OLD_FORM_LONGEST = 12;
+
+// text upper-cased into buffer when it is short enough to be of the old form;
+// an empty view (never of the old form) when it is longer.
+std::string_view upperCasedInto(std::string_view text, char* buffer /* OLD_FORM_LONGEST */) {
+    if (text.size() > OLD_FORM_LONGEST) return std::string_view();
+    for (size_t i = 0; i < text.size(); ++i) buffer[i] = upperCharacter(text[i]);
+    return std::string_view(buffer, text.size());
+}
+
 // Gives names to host entries the table has not seen before. Names that are
 // their own short names come first, so that no alias takes one of them; the
 // aliases then go by host-name order.
@@ -181,8 +193,8 @@ std::vector<uint32_t> addNewcomers(FolderTable& table, const std::vector<std::st
     for (size_t i = 0; i < count; ++i) {
         // The host name and, at most, a short name of 12 characters, with their NULs.
         nameBytes += names[i].size() + 14;
-        // No name longer than 8.3 is of the old form.
-        if (names[i].size() <= 12 && isOldFormName(upperCased(names[i])))
+        char fold[OLD_FORM_LONGEST];
+        if (isOldFormName(upperCasedInto(names[i], fold)))
             oldForm.emplace_back(foldedHash(names[i]), uint32_t(i));
     }
     table.names.reserve(table.names.size() + nameBytes);
@@ -217,7 +229,8 @@ std::vector<uint32_t> addNewcomers(FolderTable& table, const std::vector<std::st
             needAlias.push_back(i);
             continue;
         }
-        std::string fold = upperCased(names[i]);  // at most 12 characters
+        char foldText[OLD_FORM_LONGEST];
+        std::string_view fold = upperCasedInto(names[i], foldText);
         bool own = firstNames ||
                    (presentWithFold(table, names[i]) == 0 && !entryWithShortName(table, fold));
         if (own) {
@@ -341,12 +354,16 @@ bool isOldFormName(std::string_view text) {
     size_t dot = text.find('.');
     std::string_view base = text.substr(0, dot);
     if (base.empty() || base.size() > 8) return false;
-    if (dot != std::string_view::npos) {
-        std::string_view extension = text.substr(dot + 1);
-        if (extension.empty() || extension.size() > 3) return false;
-        if (!std::all_of(extension.begin(), extension.end(), allowedCharacter)) return false;
+    for (char c : base) {
+        if (!allowedCharacter(c)) return false;
     }
-    return std::all_of(base.begin(), base.end(), allowedCharacter);
+    if (dot == std::string_view::npos) return true;
+    std::string_view extension = text.substr(dot + 1);
+    if (extension.empty() || extension.size() > 3) return false;
+    for (char c : extension) {
+        if (!allowedCharacter(c)) return false;
+    }
+    return true;
 }
 
 std::string upperCased(std::string_view text) {
@@ -378,13 +395,16 @@ namespace {
 // Reads the folder whose status (taken before the read) is given into its
 // table, and the entries into listing when one is asked for.
 USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePointer,
-                  std::vector<ListedEntry>* listing, bool forWalk) {
+                  std::vector<ListedEntry>* listing, bool forWalk, int givenReader) {
     timespec startedAt = now();
-    // A descriptor of its own, so that the read starts at the folder's beginning.
-    Fd reader(openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // A descriptor of its own, so that the read starts at the folder's
+    // beginning: the caller's fresh one, or one opened here.
+    Fd ownReader;
+    if (givenReader < 0) ownReader.reset(openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int reader = givenReader >= 0 ? givenReader : ownReader.get();
     // A folder removed by another program while we hold it has no entries left.
-    bool removed = !reader.valid() && errno == ENOENT && folder.st_nlink == 0;
-    if (!reader.valid() && !removed) return errorFromErrno(errno);
+    bool removed = reader < 0 && errno == ENOENT && folder.st_nlink == 0;
+    if (reader < 0 && !removed) return errorFromErrno(errno);
 
     FolderTable& table = tableOf(folder, forWalk);
     tablePointer = &table;
@@ -415,7 +435,7 @@ USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePoint
         }
     };
     // A folder removed meanwhile (ENOENT) has nothing left in it.
-    if (!removed && readDirectoryEntries(reader.get(), list) != 0 && errno != ENOENT)
+    if (!removed && readDirectoryEntries(reader, list) != 0 && errno != ENOENT)
         return errorFromErrno(errno);
     if (anyPresent) {
         for (uint32_t i = 0; i < table.entries.size(); ++i) {
@@ -439,7 +459,7 @@ USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePoint
 }  // namespace
 
 USHORT scanFolder(int dirFd, FolderTable*& tablePointer, std::vector<ListedEntry>* listing,
-                  bool forWalk) {
+                  bool forWalk, int reader) {
     struct stat folder;
     if (fstat(dirFd, &folder) != 0) return errorFromErrno(errno);
     // A second search of an unchanged folder (a name search, then the walk
@@ -452,7 +472,7 @@ USHORT scanFolder(int dirFd, FolderTable*& tablePointer, std::vector<ListedEntry
         if (listing) *listing = tablePointer->lastListing;
         return NO_ERROR;
     }
-    return readFolder(dirFd, folder, tablePointer, listing, forWalk);
+    return readFolder(dirFd, folder, tablePointer, listing, forWalk, reader);
 }
 
 void tableSearchOpened(FolderTable& table) { ++table.openSearches; }
@@ -513,7 +533,7 @@ NameLookup lookupName(int dirFd, std::string_view name, FolderTable** slot) {
         if (table != searched) result = findInTable(*table, folded);
         if (result.error != ERROR_FILE_NOT_FOUND || tableIsFresh(*table, folder)) return result;
     }
-    USHORT error = readFolder(dirFd, folder, table, nullptr, false);
+    USHORT error = readFolder(dirFd, folder, table, nullptr, false, -1);
     if (error) {
         result = NameLookup{};
         result.error = error;
