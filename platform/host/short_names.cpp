@@ -91,7 +91,9 @@ uint32_t storeName(FolderTable& table, std::string_view text) {
     return uint32_t(at);
 }
 
-uint32_t addEntry(FolderTable& table, std::string_view hostName, std::string_view shortName) {
+// hostHash and shortHash: foldedHash of the two names, when the caller has them.
+uint32_t addEntry(FolderTable& table, std::string_view hostName, std::string_view shortName,
+                  uint32_t hostHash, uint32_t shortHash) {
     uint32_t index = uint32_t(table.entries.size());
     FolderEntry entry;
     entry.hostAt = storeName(table, hostName);
@@ -100,8 +102,8 @@ uint32_t addEntry(FolderTable& table, std::string_view hostName, std::string_vie
     entry.shortLength = uint8_t(shortName.size());
     entry.seenInScan = uint32_t(table.scanCount);
     table.entries.push_back(entry);
-    indexAdd(table.byShort, foldedHash(shortName), index);
-    indexAdd(table.byFolded, foldedHash(hostName), index);
+    indexAdd(table.byShort, shortHash, index);
+    indexAdd(table.byFolded, hostHash, index);
     ++table.presentCount;
     return index;
 }
@@ -190,12 +192,13 @@ std::vector<uint32_t> addNewcomers(FolderTable& table, const std::vector<std::st
     // share a name with another newcomer sit in one run of equal hashes.
     std::vector<std::pair<uint32_t, uint32_t>> oldForm;  // hash, newcomer
     size_t nameBytes = 0;
+    std::vector<uint32_t> hashes(count);
     for (size_t i = 0; i < count; ++i) {
+        hashes[i] = foldedHash(names[i]);
         // The host name and, at most, a short name of 12 characters, with their NULs.
         nameBytes += names[i].size() + 14;
         char fold[OLD_FORM_LONGEST];
-        if (isOldFormName(upperCasedInto(names[i], fold)))
-            oldForm.emplace_back(foldedHash(names[i]), uint32_t(i));
+        if (isOldFormName(upperCasedInto(names[i], fold))) oldForm.emplace_back(hashes[i], uint32_t(i));
     }
     table.names.reserve(table.names.size() + nameBytes);
     std::sort(oldForm.begin(), oldForm.end());
@@ -234,14 +237,18 @@ std::vector<uint32_t> addNewcomers(FolderTable& table, const std::vector<std::st
         bool own = firstNames ||
                    (presentWithFold(table, names[i]) == 0 && !entryWithShortName(table, fold));
         if (own) {
-            indices[i] = addEntry(table, names[i], fold);
+            // The short name is the host name upper-cased: the same folded hash.
+            indices[i] = addEntry(table, names[i], fold, hashes[i], hashes[i]);
         } else {
             needAlias.push_back(i);
         }
     }
     std::sort(needAlias.begin(), needAlias.end(),
               [&](size_t a, size_t b) { return names[a] < names[b]; });
-    for (size_t i : needAlias) indices[i] = addEntry(table, names[i], nextAlias(table, names[i]));
+    for (size_t i : needAlias) {
+        std::string alias = nextAlias(table, names[i]);
+        indices[i] = addEntry(table, names[i], alias, hashes[i], foldedHash(alias));
+    }
     return indices;
 }
 
