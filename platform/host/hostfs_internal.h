@@ -162,7 +162,9 @@ struct FolderTable {
     uint64_t scanCount = 0;
     // The entries of the last read in host order, while nothing this program
     // did to the folder has made them out of date.
-    std::vector<ListedEntry> lastListing;
+    // Shared with the searches that deliver it; a read while one of them
+    // still holds it makes a new one.
+    std::shared_ptr<std::vector<ListedEntry>> lastListing;
     bool lastListingValid = false;
 
     // Every name of the entries, each ended by a NUL, so that a folder of many
@@ -178,12 +180,14 @@ struct FolderTable {
         return std::string_view(names.data() + entry.shortAt, entry.shortLength);
     }
     const char* shortNameText(const FolderEntry& entry) const { return names.data() + entry.shortAt; }
-    NameIndex byShort;  // every name ever given, each once
-    // Every entry, present or gone, by host name with case ignored; an exact
-    // host name is found among the entries of its key. An entry made again
-    // under the host name of a gone one is that entry again and gets its old
-    // name back, so no two entries ever share an exact host name.
-    NameIndex byFolded;
+    // Every entry, present or gone, by its short name and by its host name
+    // with case ignored: an entry whose two names have the same folded hash
+    // (a host name that is its own short name) stands there once. Every name
+    // ever given is found there; an exact host name is found among the
+    // entries of its key. An entry made again under the host name of a gone
+    // one is that entry again and gets its old name back, so no two entries
+    // ever share an exact host name.
+    NameIndex byName;
     uint32_t presentCount = 0;
     std::unordered_map<std::string, unsigned> nextNumber;  // per alias stem
 
@@ -213,8 +217,9 @@ struct NameLookup {
 // known not to have changed since its last read is not read again. forWalk:
 // the search is one of a tree walk's (see FolderTable::walkOnly). reader, when
 // given, is a descriptor of the folder just opened, which the read may use.
-USHORT scanFolder(int dirFd, FolderTable*& table, std::vector<ListedEntry>* listing,
-                  bool forWalk = false, int reader = -1);
+using SharedListing = std::shared_ptr<const std::vector<ListedEntry>>;
+USHORT scanFolder(int dirFd, FolderTable*& table, SharedListing* listing, bool forWalk = false,
+                  int reader = -1);
 // A search has the table open, or has closed it.
 void tableSearchOpened(FolderTable& table);
 void tableSearchClosed(FolderTable& table);

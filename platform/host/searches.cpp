@@ -40,7 +40,7 @@ struct Search {
     FolderTable* table = nullptr;
     bool holdsTable = false;
     bool walk = false;  // FIND_WALK
-    std::vector<ListedEntry> listing;
+    SharedListing listing;
     size_t next = 0;
     std::vector<FILEFINDBUF> dotEntries;  // "." and "..", already matched
     size_t nextDot = 0;
@@ -213,8 +213,8 @@ bool deliverNext(Search& search, FILEFINDBUF& record) {
         record = search.dotEntries[search.nextDot++];
         return true;
     }
-    while (search.next < search.listing.size()) {
-        const ListedEntry& listed = search.listing[search.next++];
+    while (search.next < search.listing->size()) {
+        const ListedEntry& listed = (*search.listing)[search.next++];
         const FolderTable& table = *search.table;
         const FolderEntry& entry = table.entries[listed.index];
         // An entry found gone since the folder was read keeps its name reserved and is not delivered.

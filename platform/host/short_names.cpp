@@ -102,8 +102,8 @@ uint32_t addEntry(FolderTable& table, std::string_view hostName, std::string_vie
     entry.shortLength = uint8_t(shortName.size());
     entry.seenInScan = uint32_t(table.scanCount);
     table.entries.push_back(entry);
-    indexAdd(table.byShort, shortHash, index);
-    indexAdd(table.byFolded, hostHash, index);
+    indexAdd(table.byName, hostHash, index);
+    if (shortHash != hostHash) indexAdd(table.byName, shortHash, index);
     ++table.presentCount;
     return index;
 }
@@ -121,13 +121,13 @@ std::optional<uint32_t> firstEntry(const NameIndex& index, std::string_view name
 
 // The entry with this short name (given out once, present or gone).
 std::optional<uint32_t> entryWithShortName(const FolderTable& table, std::string_view shortName) {
-    return firstEntry(table.byShort, shortName,
+    return firstEntry(table.byName, shortName,
                       [&](uint32_t entry) { return table.shortName(table.entries[entry]) == shortName; });
 }
 
 // The entry, present or gone, with exactly this host name.
 std::optional<uint32_t> entryWithHostName(const FolderTable& table, std::string_view hostName) {
-    return firstEntry(table.byFolded, hostName,
+    return firstEntry(table.byName, hostName,
                       [&](uint32_t entry) { return table.hostName(table.entries[entry]) == hostName; });
 }
 
@@ -143,7 +143,7 @@ std::optional<uint32_t> presentEntry(const FolderTable& table, std::string_view 
 unsigned presentWithFold(const FolderTable& table, std::string_view hostName,
                          uint32_t* first = nullptr) {
     unsigned count = 0;
-    indexVisit(table.byFolded, foldedHash(hostName), [&](uint32_t index) {
+    indexVisit(table.byName, foldedHash(hostName), [&](uint32_t index) {
         const FolderEntry& entry = table.entries[index];
         if (!entry.present || !foldedEqual(table.hostName(entry), hostName)) return false;
         if (count == 0 && first) *first = index;
@@ -169,6 +169,23 @@ std::string nextAlias(FolderTable& table, std::string_view hostName) {
     return alias;
 }
 
+// Names one after the other, each ended by a NUL, and where each begins: a
+// folder's new names without an allocation each.
+struct NameList {
+    std::vector<char> text;
+    std::vector<uint32_t> at;
+    size_t size() const { return at.size(); }
+    std::string_view operator[](size_t i) const {
+        size_t end = i + 1 < at.size() ? at[i + 1] : text.size();
+        return std::string_view(text.data() + at[i], end - at[i] - 1);
+    }
+    void add(std::string_view name) {
+        at.push_back(uint32_t(text.size()));
+        text.insert(text.end(), name.begin(), name.end());
+        text.push_back('\0');
+    }
+};
+
 // The longest name of the old form: 8.3.
 constexpr size_t OLD_FORM_LONGEST = 12;
 
@@ -183,7 +200,7 @@ std::string_view upperCasedInto(std::string_view text, char* buffer /* OLD_FORM_
 // Gives names to host entries the table has not seen before. Names that are
 // their own short names come first, so that no alias takes one of them; the
 // aliases then go by host-name order.
-std::vector<uint32_t> addNewcomers(FolderTable& table, const std::vector<std::string_view>& names) {
+std::vector<uint32_t> addNewcomers(FolderTable& table, const NameList& names) {
     size_t count = names.size();
     // In a table that has never held a name, no newcomer can clash with one.
     bool firstNames = table.entries.empty();
@@ -214,8 +231,7 @@ std::vector<uint32_t> addNewcomers(FolderTable& table, const std::vector<std::st
             ownNameCandidate[oldForm[k].second] = !shared;
         }
     }
-    indexReserve(table.byShort, count);
-    indexReserve(table.byFolded, count);
+    indexReserve(table.byName, count);  // aliases add one more each as they come
     std::vector<size_t> needAlias;
     for (size_t i = 0; i < count; ++i) {
         std::optional<uint32_t> gone;
@@ -402,7 +418,7 @@ namespace {
 // Reads the folder whose status (taken before the read) is given into its
 // table, and the entries into listing when one is asked for.
 USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePointer,
-                  std::vector<ListedEntry>* listing, bool forWalk, int givenReader) {
+                  SharedListing* listing, bool forWalk, int givenReader) {
     timespec startedAt = now();
     // A descriptor of its own, so that the read starts at the folder's
     // beginning: the caller's fresh one, or one opened here.
@@ -416,12 +432,11 @@ USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePoint
     FolderTable& table = tableOf(folder, forWalk);
     tablePointer = &table;
     uint64_t scan = ++table.scanCount;
-    // The names the table does not know yet, one after the other with their
-    // NULs, and where each begins.
-    std::vector<char> newcomerNames;
-    std::vector<uint32_t> newcomerAt;
+    NameList newcomers;  // the names the table does not know yet
     std::vector<uint32_t> newcomerSlots;  // positions in the listing
-    std::vector<ListedEntry>& read = table.lastListing;
+    if (!table.lastListing || table.lastListing.use_count() > 1)
+        table.lastListing = std::make_shared<std::vector<ListedEntry>>();
+    std::vector<ListedEntry>& read = *table.lastListing;
     table.lastListingValid = false;
     read.clear();
     // A table that holds no present entry (a folder read for the first time)
@@ -435,8 +450,7 @@ USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePoint
             table.entries[*known].seenInScan = uint32_t(scan);
             read.push_back(ListedEntry{*known, type});
         } else {
-            newcomerAt.push_back(uint32_t(newcomerNames.size()));
-            newcomerNames.insert(newcomerNames.end(), name, name + std::strlen(name) + 1);
+            newcomers.add(name);
             newcomerSlots.push_back(uint32_t(read.size()));
             read.push_back(ListedEntry{0, type});
         }
@@ -450,8 +464,6 @@ USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePoint
                 markGone(table, i);
         }
     }
-    std::vector<std::string_view> newcomers(newcomerAt.size());
-    for (size_t i = 0; i < newcomerAt.size(); ++i) newcomers[i] = newcomerNames.data() + newcomerAt[i];
     std::vector<uint32_t> indices = addNewcomers(table, newcomers);
     for (size_t i = 0; i < indices.size(); ++i) read[newcomerSlots[i]].index = indices[i];
     table.synced = true;
@@ -459,13 +471,13 @@ USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePoint
     table.syncedChanged = folder.st_ctim;
     table.syncedAt = startedAt;
     table.lastListingValid = true;
-    if (listing) *listing = read;
+    if (listing) *listing = table.lastListing;
     return NO_ERROR;
 }
 
 }  // namespace
 
-USHORT scanFolder(int dirFd, FolderTable*& tablePointer, std::vector<ListedEntry>* listing,
+USHORT scanFolder(int dirFd, FolderTable*& tablePointer, SharedListing* listing,
                   bool forWalk, int reader) {
     struct stat folder;
     if (fstat(dirFd, &folder) != 0) return errorFromErrno(errno);
@@ -557,7 +569,9 @@ void noteAdded(int dirFd, const std::string& hostName, FolderTable** slot) {
     noteLookup(*table);
     table->lastListingValid = false;
     if (!presentEntry(*table, hostName)) {
-        addNewcomers(*table, std::vector<std::string_view>{hostName});
+        NameList names;
+        names.add(hostName);
+        addNewcomers(*table, names);
     }
 }
 
