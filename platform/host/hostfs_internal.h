@@ -55,7 +55,7 @@ USHORT errorFromErrno(int error);
 bool isOldFormName(std::string_view text);
 std::string upperCased(std::string_view text);
 // a to z in upper case; every other byte as it is.
-char upperCharacter(char c);
+inline char upperCharacter(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 // Whether two statuses are of the same entry.
 inline bool sameEntry(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;

@@ -327,8 +327,6 @@ NameLookup findInTable(const FolderTable& table, const std::string& folded) {
 
 }  // namespace
 
-char upperCharacter(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
 uint32_t foldedHash(std::string_view text) {
     // FNV-1a over the upper-cased bytes.
     uint32_t hash = 2166136261u;
@@ -374,19 +372,17 @@ bool foldedEqual(std::string_view a, std::string_view b) {
 }
 
 bool isOldFormName(std::string_view text) {
-    size_t dot = text.find('.');
-    std::string_view base = text.substr(0, dot);
-    if (base.empty() || base.size() > 8) return false;
-    for (char c : base) {
-        if (!allowedCharacter(c)) return false;
-    }
-    if (dot == std::string_view::npos) return true;
-    std::string_view extension = text.substr(dot + 1);
-    if (extension.empty() || extension.size() > 3) return false;
-    for (char c : extension) {
-        if (!allowedCharacter(c)) return false;
-    }
-    return true;
+    // One pass: up to eight allowed characters, then optionally a full stop
+    // and one to three more.
+    size_t length = text.size();
+    size_t at = 0;
+    while (at < length && at < 9 && allowedCharacter(text[at])) ++at;
+    if (at == 0 || at > 8) return false;
+    if (at == length) return true;
+    if (text[at] != '.') return false;
+    size_t extension = ++at;
+    while (at < length && allowedCharacter(text[at])) ++at;
+    return at == length && at > extension && at - extension <= 3;
 }
 
 std::string upperCased(std::string_view text) {
