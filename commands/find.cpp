@@ -72,7 +72,7 @@ bool showMatches(const char* pattern, uint16_t* count) {
     readDirectoryText();
     if (patternNamesPath(pattern)) return false;
     WalkLevel search;
-    USHORT result = openLevelSearch(search, pattern, state.settings.listAttributes, FIND_WALK);
+    USHORT result = openLevelSearch(search, pattern, state.settings.listAttributes);
     if (result == ERROR_NO_MORE_FILES || patternRejected(result)) return false;
     if (result != NO_ERROR) reportFatal(OPEN_SEARCH_ERROR, result);
     bool declined = false;

@@ -194,11 +194,12 @@ struct FolderTable {
     // The folder the table is of.
     dev_t device = 0;
     ino_t inode = 0;
-    // Whether only tree walks have used the table: the names a walk is given
-    // are held only while the walk is in the folder or below it, so such a
-    // table is dropped once no search has it open and no drive's current
-    // directory chain points to it (nothing can hold one of its names then).
-    // Any other search or lookup makes the table one to keep.
+    // Whether no name of the table has been handed out but to tree walks: the
+    // names a walk is given are held only while the walk is in the folder or
+    // below it, so such a table is dropped once no search has it open and no
+    // drive's current directory chain points to it (nothing can hold one of
+    // its names then). Another search that hands out one of its names, or a
+    // lookup outside a walk, makes the table one to keep.
     bool walkOnly = false;
     unsigned openSearches = 0;
     bool releasable = false;  // waiting in the list of tables to drop
@@ -214,11 +215,12 @@ struct NameLookup {
 
 // Reads the whole folder once, updates its table and returns the entries in
 // host order (used by the searches, which need the listing anyway). A folder
-// known not to have changed since its last read is not read again. forWalk:
-// the search is one of a tree walk's (see FolderTable::walkOnly). reader, when
-// given, is a descriptor of the folder just opened, which the read may use.
+// known not to have changed since its last read is not read again. bySearch:
+// a search reads it, which keeps the table itself when it hands out one of
+// its names (see FolderTable::walkOnly); otherwise the table is kept. reader,
+// when given, is a descriptor of the folder just opened, which the read may use.
 using SharedListing = std::shared_ptr<const std::vector<ListedEntry>>;
-USHORT scanFolder(int dirFd, FolderTable*& table, SharedListing* listing, bool forWalk = false,
+USHORT scanFolder(int dirFd, FolderTable*& table, SharedListing* listing, bool bySearch = false,
                   int reader = -1);
 // A search has the table open, or has closed it.
 void tableSearchOpened(FolderTable& table);

@@ -206,6 +206,12 @@ bool kindRecord(const Search& search, const ListedEntry& listed, const FolderEnt
     return true;
 }
 
+// A name of the table goes to the caller: outside a walk, it may be held for
+// good (a panel's records, a match shown), so the table is kept.
+void handOut(const Search& search) {
+    if (!search.walk) search.table->walkOnly = false;
+}
+
 // Delivers the next matching entry of the search, or false at its end.
 bool deliverNext(Search& search, FILEFINDBUF& record) {
     forgetDeliveredStatus();
@@ -224,8 +230,9 @@ bool deliverNext(Search& search, FILEFINDBUF& record) {
         bool typed = attributesFromType(listed.type, table.hostName(entry), known);
         if (typed && !maskAllows(known, search.mask)) continue;
         if (search.kindsOnly) {
-            if (kindRecord(search, listed, entry, typed, known, record)) return true;
-            continue;
+            if (!kindRecord(search, listed, entry, typed, known, record)) continue;
+            handOut(search);
+            return true;
         }
         struct stat own, kind;
         bool link = false;
@@ -235,6 +242,7 @@ bool deliverNext(Search& search, FILEFINDBUF& record) {
         record = FILEFINDBUF{};
         fillRecord(record, info);
         fillName(record, table.shortName(entry));
+        handOut(search);
         delivered = DeliveredStatus{true, &search, search.table, listed.index, own, monotonicNow()};
         return true;
     }
@@ -400,7 +408,7 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
             search->dotEntries.push_back(dotEntry(parentFolderFd(path), "..", kindsOnly));
         }
     }
-    USHORT error = scanFolder(folder, search->table, &search->listing, search->walk, reader);
+    USHORT error = scanFolder(folder, search->table, &search->listing, true, reader);
     if (error) return error;
     search->holdTable();
     *folderTableSlot(path) = search->table;

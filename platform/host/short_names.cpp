@@ -268,14 +268,16 @@ std::vector<uint32_t> addNewcomers(FolderTable& table, const NameList& names) {
     return indices;
 }
 
-FolderTable& tableOf(const struct stat& folder, bool forWalk = false) {
+// The folder's table, made when there is none: for a search (bySearch) one
+// whose names nothing holds yet. Any other use keeps the table.
+FolderTable& tableOf(const struct stat& folder, bool bySearch = false) {
     auto& slot = tables[TableKey{folder.st_dev, folder.st_ino}];
     if (!slot) {
         slot = std::make_unique<FolderTable>();
         slot->device = folder.st_dev;
         slot->inode = folder.st_ino;
-        slot->walkOnly = forWalk;
-    } else if (!forWalk) {
+        slot->walkOnly = bySearch;
+    } else if (!bySearch) {
         slot->walkOnly = false;
     }
     return *slot;
@@ -414,7 +416,7 @@ namespace {
 // Reads the folder whose status (taken before the read) is given into its
 // table, and the entries into listing when one is asked for.
 USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePointer,
-                  SharedListing* listing, bool forWalk, int givenReader) {
+                  SharedListing* listing, bool bySearch, int givenReader) {
     timespec startedAt = now();
     // A descriptor of its own, so that the read starts at the folder's
     // beginning: the caller's fresh one, or one opened here.
@@ -425,7 +427,7 @@ USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePoint
     bool removed = reader < 0 && errno == ENOENT && folder.st_nlink == 0;
     if (reader < 0 && !removed) return errorFromErrno(errno);
 
-    FolderTable& table = tableOf(folder, forWalk);
+    FolderTable& table = tableOf(folder, bySearch);
     tablePointer = &table;
     uint64_t scan = ++table.scanCount;
     NameList newcomers;  // the names the table does not know yet
@@ -474,7 +476,7 @@ USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePoint
 }  // namespace
 
 USHORT scanFolder(int dirFd, FolderTable*& tablePointer, SharedListing* listing,
-                  bool forWalk, int reader) {
+                  bool bySearch, int reader) {
     struct stat folder;
     if (fstat(dirFd, &folder) != 0) return errorFromErrno(errno);
     // A second search of an unchanged folder (a name search, then the walk
@@ -483,11 +485,11 @@ USHORT scanFolder(int dirFd, FolderTable*& tablePointer, SharedListing* listing,
     if (known != tables.end() && known->second->lastListingValid &&
         tableIsFresh(*known->second, folder)) {
         tablePointer = known->second.get();
-        if (!forWalk) tablePointer->walkOnly = false;
+        if (!bySearch) tablePointer->walkOnly = false;
         if (listing) *listing = tablePointer->lastListing;
         return NO_ERROR;
     }
-    return readFolder(dirFd, folder, tablePointer, listing, forWalk, reader);
+    return readFolder(dirFd, folder, tablePointer, listing, bySearch, reader);
 }
 
 void tableSearchOpened(FolderTable& table) { ++table.openSearches; }

@@ -21,8 +21,21 @@ protected:
                   NO_ERROR);
         return handle;
     }
-    // A whole search of the current folder, closed at once.
-    void list(ULONG flags) { EXPECT_EQ(DosFindClose(open(flags)), NO_ERROR); }
+    // A whole search of the current folder, read to its end as a listing
+    // reads it; returns the names it delivered.
+    std::vector<std::string> list(ULONG flags, const char* pattern = "*.*") {
+        std::vector<std::string> names;
+        HDIR handle = HDIR_CREATE;
+        FILEFINDBUF found{};
+        USHORT count = 1;
+        USHORT result = DosFindFirst(pattern, &handle, 0x37, &found, sizeof found, &count, flags);
+        if (result == ERROR_NO_MORE_FILES) return names;
+        EXPECT_EQ(result, NO_ERROR);
+        do names.push_back(found.achName);
+        while (DosFindNext(handle, &found, sizeof found, &count) == NO_ERROR);
+        EXPECT_EQ(DosFindClose(handle), NO_ERROR);
+        return names;
+    }
     void enter(const char* name) { ASSERT_EQ(DosChDir(name, 0), NO_ERROR); }
     uint32_t sizeOf(const char* name) {
         FILESTATUS status{};
@@ -38,18 +51,21 @@ protected:
         return directory;
     }
     // The walk of Size or Erase over c/TOP: a walk's search in each folder,
-    // each kept open while the walk is below it.
-    void walkTop() {
+    // each kept open while the walk is below it; with a pattern, also the
+    // name search of Find in each folder, an ordinary search.
+    void walkTop(const char* pattern = nullptr) {
         enter("TOP");
         HDIR top = open(FIND_WALK);
         for (const char* sub : {"A", "B"}) {
             enter(sub);
+            if (pattern) matches.push_back(list(0, pattern));
             list(FIND_WALK);
             enter("..");
         }
         EXPECT_EQ(DosFindClose(top), NO_ERROR);
         enter("..");
     }
+    std::vector<std::vector<std::string>> matches;
     void makeTree() {
         for (const char* sub : {"A", "B"})
             for (int i = 0; i < 3; ++i) makeFile(std::string("c/TOP/") + sub + "/F" + std::to_string(i), "f");
@@ -130,6 +146,19 @@ TEST_F(WalkTablesTest, ASearchOpenedAgainKeepsItsTableAfterTheWalkLeavesTheFolde
     EXPECT_EQ(DosFindClose(again), NO_ERROR);
     std::sort(names.begin(), names.end());  // host order
     EXPECT_EQ(names, (std::vector<std::string>{"..", "F0", "F1", "F2"}));
+}
+
+TEST_F(WalkTablesTest, AFolderWhereFindShowedAMatchKeepsItsTable) {
+    makeTree();
+    makeFile("c/TOP/B/Long name b.txt", "bbbbbbb");
+    list(0);
+    walkTop("LONGNA~1.TXT");
+    list(0);
+    EXPECT_EQ(matches, (std::vector<std::vector<std::string>>{{}, {"LONGNA~1.TXT"}}));
+    // The root and B, whose match was shown; not TOP or A.
+    EXPECT_EQ(hostfs::folderTableCount(), 2u);
+    makeFile("c/TOP/B/Long name a.txt", "aaa");
+    EXPECT_EQ(sizeOf("TOP\\B\\LONGNA~1.TXT"), 7u);
 }
 
 }  // namespace
