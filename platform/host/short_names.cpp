@@ -41,8 +41,45 @@ std::unordered_map<TableKey, std::unique_ptr<FolderTable>, TableKeyHash> tables;
 // as no drive's current directory chain points to them either.
 std::vector<FolderTable*> releasedTables;
 
-bool allowedCharacter(char c) {
+constexpr bool allowedInName(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '~';
+}
+
+// Which bytes a name of the old form may hold: as they are, and once upper-cased.
+struct NameCharacters {
+    bool allowed[256];
+    bool allowedOnceUpperCased[256];
+};
+constexpr NameCharacters makeNameCharacters() {
+    NameCharacters table{};
+    for (unsigned c = 0; c < 256; ++c) {
+        table.allowed[c] = allowedInName((unsigned char)c);
+        unsigned upper = c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+        table.allowedOnceUpperCased[c] = allowedInName((unsigned char)upper);
+    }
+    return table;
+}
+constexpr NameCharacters nameCharacters = makeNameCharacters();
+
+bool allowedCharacter(char c) { return nameCharacters.allowed[(unsigned char)c]; }
+
+// Whether text is of the old form: up to eight allowed characters, then
+// optionally a full stop and one to three more (allowed: the table to use).
+bool hasOldForm(std::string_view text, const bool (&allowed)[256]) {
+    size_t length = text.size();
+    size_t at = 0;
+    while (at < length && at < 9 && allowed[(unsigned char)text[at]]) ++at;
+    if (at == 0 || at > 8) return false;
+    if (at == length) return true;
+    if (text[at] != '.') return false;
+    size_t extension = ++at;
+    while (at < length && allowed[(unsigned char)text[at]]) ++at;
+    return at == length && at > extension && at - extension <= 3;
+}
+
+// Whether text upper-cased is of the old form.
+bool oldFormOnceUpperCased(std::string_view text) {
+    return hasOldForm(text, nameCharacters.allowedOnceUpperCased);
 }
 
 
@@ -214,8 +251,7 @@ std::vector<uint32_t> addNewcomers(FolderTable& table, const NameList& names) {
         hashes[i] = foldedHash(names[i]);
         // The host name and, at most, a short name of 12 characters, with their NULs.
         nameBytes += names[i].size() + 14;
-        char fold[OLD_FORM_LONGEST];
-        if (isOldFormName(upperCasedInto(names[i], fold))) oldForm.emplace_back(hashes[i], uint32_t(i));
+        if (oldFormOnceUpperCased(names[i])) oldForm.emplace_back(hashes[i], uint32_t(i));
     }
     table.names.reserve(table.names.size() + nameBytes);
     std::sort(oldForm.begin(), oldForm.end());
@@ -373,19 +409,7 @@ bool foldedEqual(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool isOldFormName(std::string_view text) {
-    // One pass: up to eight allowed characters, then optionally a full stop
-    // and one to three more.
-    size_t length = text.size();
-    size_t at = 0;
-    while (at < length && at < 9 && allowedCharacter(text[at])) ++at;
-    if (at == 0 || at > 8) return false;
-    if (at == length) return true;
-    if (text[at] != '.') return false;
-    size_t extension = ++at;
-    while (at < length && allowedCharacter(text[at])) ++at;
-    return at == length && at > extension && at - extension <= 3;
-}
+bool isOldFormName(std::string_view text) { return hasOldForm(text, nameCharacters.allowed); }
 
 std::string upperCased(std::string_view text) {
     std::string result(text);
