@@ -217,9 +217,11 @@ struct NameList {
         return std::string_view(text.data() + at[i], end - at[i] - 1);
     }
     void add(std::string_view name) {
-        at.push_back(uint32_t(text.size()));
-        text.insert(text.end(), name.begin(), name.end());
-        text.push_back('\0');
+        size_t begin = text.size();
+        at.push_back(uint32_t(begin));
+        text.resize(begin + name.size() + 1);
+        std::memcpy(text.data() + begin, name.data(), name.size());
+        text[begin + name.size()] = '\0';
     }
 };
 
@@ -234,41 +236,66 @@ std::string_view upperCasedInto(std::string_view text, char* buffer /* OLD_FORM_
     return std::string_view(buffer, text.size());
 }
 
-// Gives names to host entries the table has not seen before. Names that are
-// their own short names come first, so that no alias takes one of them; the
-// aliases then go by host-name order.
-std::vector<uint32_t> addNewcomers(FolderTable& table, const NameList& names) {
+// Empties a scratch vector kept between calls, so that a walk's many small
+// folders cost no allocation each; a large folder's room is given back.
+template <typename T>
+void emptyScratch(std::vector<T>& scratch) {
+    constexpr size_t KEPT_ROOM = 4096;  // entries
+    if (scratch.capacity() > KEPT_ROOM)
+        std::vector<T>().swap(scratch);
+    else
+        scratch.clear();
+}
+
+// Gives names to host entries the table has not seen before, their indices
+// into indices. Names that are their own short names come first, so that no
+// alias takes one of them; the aliases then go by host-name order.
+void addNewcomers(FolderTable& table, const NameList& names, std::vector<uint32_t>& indices) {
+    static thread_local std::vector<uint32_t> hashes;
+    static thread_local std::vector<uint8_t> kinds;
+    static thread_local std::vector<uint32_t> seen;
+    static thread_local std::vector<uint32_t> needAlias;
     size_t count = names.size();
     // In a table that has never held a name, no newcomer can clash with one.
     bool firstNames = table.entries.empty();
-    std::vector<uint32_t> indices(count);
-    // Newcomers of the old form by the hash of their name, so that those that
-    // share a name with another newcomer sit in one run of equal hashes.
-    std::vector<std::pair<uint32_t, uint32_t>> oldForm;  // hash, newcomer
+    indices.assign(count, 0);
+    // What each newcomer is: of the old form once upper-cased, and whether
+    // another newcomer has the same name with case ignored (then neither is
+    // its own short name).
+    enum : uint8_t { NOT_OLD_FORM, OWN_NAME_CANDIDATE, SHARED_NAME };
+    hashes.resize(count);
+    kinds.resize(count);
     size_t nameBytes = 0;
-    std::vector<uint32_t> hashes(count);
+    size_t oldFormCount = 0;
     for (size_t i = 0; i < count; ++i) {
         hashes[i] = foldedHash(names[i]);
         // The host name and, at most, a short name of 12 characters, with their NULs.
         nameBytes += names[i].size() + 14;
-        if (oldFormOnceUpperCased(names[i])) oldForm.emplace_back(hashes[i], uint32_t(i));
+        kinds[i] = oldFormOnceUpperCased(names[i]) ? OWN_NAME_CANDIDATE : NOT_OLD_FORM;
+        if (kinds[i] != NOT_OLD_FORM) ++oldFormCount;
     }
     table.names.reserve(table.names.size() + nameBytes);
-    std::sort(oldForm.begin(), oldForm.end());
-    std::vector<bool> ownNameCandidate(count);
-    for (size_t run = 0, end = 0; run < oldForm.size(); run = end) {
-        for (end = run + 1; end < oldForm.size() && oldForm[end].first == oldForm[run].first;) ++end;
-        for (size_t k = run; k < end; ++k) {
-            bool shared = false;
-            for (size_t other = run; other < end && !shared; ++other) {
-                shared = other != k &&
-                         foldedEqual(names[oldForm[other].second], names[oldForm[k].second]);
+    // The old-form newcomers by their hash, each name once (newcomer + 1).
+    size_t size = 16;
+    while (size < oldFormCount * 2) size *= 2;
+    seen.assign(size, 0);
+    for (size_t i = 0; i < count; ++i) {
+        if (kinds[i] == NOT_OLD_FORM) continue;
+        size_t at = hashes[i] & (size - 1);
+        for (;; at = (at + 1) & (size - 1)) {
+            if (seen[at] == 0) {
+                seen[at] = uint32_t(i + 1);
+                break;
             }
-            ownNameCandidate[oldForm[k].second] = !shared;
+            size_t other = seen[at] - 1;
+            if (hashes[other] == hashes[i] && foldedEqual(names[other], names[i])) {
+                kinds[other] = kinds[i] = SHARED_NAME;
+                break;
+            }
         }
     }
     indexReserve(table.byName, count);  // aliases add one more each as they come
-    std::vector<size_t> needAlias;
+    needAlias.clear();
     for (size_t i = 0; i < count; ++i) {
         std::optional<uint32_t> gone;
         if (!firstNames) gone = entryWithHostName(table, names[i]);
@@ -280,8 +307,8 @@ std::vector<uint32_t> addNewcomers(FolderTable& table, const NameList& names) {
             ++table.presentCount;
             continue;
         }
-        if (!ownNameCandidate[i]) {
-            needAlias.push_back(i);
+        if (kinds[i] != OWN_NAME_CANDIDATE) {
+            needAlias.push_back(uint32_t(i));
             continue;
         }
         char foldText[OLD_FORM_LONGEST];
@@ -292,16 +319,19 @@ std::vector<uint32_t> addNewcomers(FolderTable& table, const NameList& names) {
             // The short name is the host name upper-cased: the same folded hash.
             indices[i] = addEntry(table, names[i], fold, hashes[i], hashes[i]);
         } else {
-            needAlias.push_back(i);
+            needAlias.push_back(uint32_t(i));
         }
     }
     std::sort(needAlias.begin(), needAlias.end(),
-              [&](size_t a, size_t b) { return names[a] < names[b]; });
-    for (size_t i : needAlias) {
+              [&](uint32_t a, uint32_t b) { return names[a] < names[b]; });
+    for (uint32_t i : needAlias) {
         std::string alias = nextAlias(table, names[i]);
         indices[i] = addEntry(table, names[i], alias, hashes[i], foldedHash(alias));
     }
-    return indices;
+    emptyScratch(hashes);
+    emptyScratch(kinds);
+    emptyScratch(seen);
+    emptyScratch(needAlias);
 }
 
 // The folder's table, made when there is none: for a search (bySearch) one
@@ -454,8 +484,14 @@ USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePoint
     FolderTable& table = tableOf(folder, bySearch);
     tablePointer = &table;
     uint64_t scan = ++table.scanCount;
-    NameList newcomers;  // the names the table does not know yet
-    std::vector<uint32_t> newcomerSlots;  // positions in the listing
+    // The names the table does not know yet and their positions in the
+    // listing; kept between reads (see emptyScratch).
+    static thread_local NameList newcomers;
+    static thread_local std::vector<uint32_t> newcomerSlots;
+    static thread_local std::vector<uint32_t> indices;
+    newcomers.text.clear();
+    newcomers.at.clear();
+    newcomerSlots.clear();
     if (!table.lastListing || table.lastListing.use_count() > 1)
         table.lastListing = std::make_shared<std::vector<ListedEntry>>();
     std::vector<ListedEntry>& read = *table.lastListing;
@@ -486,8 +522,12 @@ USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePoint
                 markGone(table, i);
         }
     }
-    std::vector<uint32_t> indices = addNewcomers(table, newcomers);
+    addNewcomers(table, newcomers, indices);
     for (size_t i = 0; i < indices.size(); ++i) read[newcomerSlots[i]].index = indices[i];
+    emptyScratch(newcomers.text);
+    emptyScratch(newcomers.at);
+    emptyScratch(newcomerSlots);
+    emptyScratch(indices);
     table.synced = true;
     table.syncedModified = folder.st_mtim;
     table.syncedChanged = folder.st_ctim;
@@ -593,7 +633,8 @@ void noteAdded(int dirFd, const std::string& hostName, FolderTable** slot) {
     if (!presentEntry(*table, hostName)) {
         NameList names;
         names.add(hostName);
-        addNewcomers(*table, names);
+        std::vector<uint32_t> indices;
+        addNewcomers(*table, names, indices);
     }
 }
 
