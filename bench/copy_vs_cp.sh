@@ -14,5 +14,6 @@ prepare="rm -rf '$work/drive/ZDST/SRC' '$work/cp' && sync"
 # The right panel goes to ZDST (Tab, CD ZDST, Tab); the left one shows the
 # drive's root with SRC under the bar.
 harness command Copy F5 "$program" "$work/drive" "$runs" --prepare "$prepare" \
+    --made "$work/drive/ZDST/SRC/D9/S9/T9/F099.TXT" \
     --before '\t' --before 'cd zdst\r' --before '\t' \
     -- cp -a "$work/drive/SRC" "$work/cp"

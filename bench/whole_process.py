@@ -216,12 +216,17 @@ def command(args):
         for text in args.before or []:
             program.press(text.encode().decode("unicode_escape").encode("latin-1"))
             program.wait_done(time.perf_counter())
-        ready = (lambda: not os.path.lexists(args.gone)) if args.gone else (lambda: True)
+        def ready():
+            if args.gone and os.path.lexists(args.gone):
+                return False
+            return not args.made or os.path.lexists(args.made)
         pressed = program.press(KEYS[args.key])
         if args.then:
             program.wait_done(pressed)
             pressed = program.press(args.then.encode().decode("unicode_escape").encode("latin-1"))
         done = program.wait_done(pressed, ready)
+        if args.made and not os.path.lexists(args.made):
+            raise RuntimeError(f"{args.made} was not made")
         if args.expect and args.expect.encode() not in program.output_since(pressed):
             raise RuntimeError(f"no {args.expect!r} after the key")
         ours.append(done - pressed)
@@ -262,6 +267,7 @@ def main():
     p.add_argument("runs", type=int)
     p.add_argument("--prepare", help="shell command run before each run of ours and of the tool")
     p.add_argument("--gone", help="the command is done only once this path is gone")
+    p.add_argument("--made", help="the command is done only once this path exists")
     p.add_argument("--before", action="append", help="keys typed (and settled) before the timed key")
     p.add_argument("--then", help="keys typed after the timed key settles (timed from them)")
     p.add_argument("--expect", help="text that must be sent after the key")
