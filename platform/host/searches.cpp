@@ -49,7 +49,9 @@ struct Search {
     bool kindsOnly = false;  // FIND_KINDS_ONLY: no dates, sizes or read-only bit
 };
 
-std::vector<std::unique_ptr<Search>> searches;  // handle n is searches[n - 1]
+// Handle n is searches[n - 1]. Never destroyed: a search still open when the
+// program ends names a folder table, which may be gone by then.
+std::vector<std::unique_ptr<Search>>& searches = *new std::vector<std::unique_ptr<Search>>();
 
 // A status is handed on for this long after it was taken, and only while its
 // search is open; a call that comes later looks at the entry again.
