@@ -218,10 +218,11 @@ struct NameLookup {
 // known not to have changed since its last read is not read again. bySearch:
 // a search reads it, which keeps the table itself when it hands out one of
 // its names (see FolderTable::walkOnly); otherwise the table is kept. reader,
-// when given, is a descriptor of the folder just opened, which the read may use.
+// when given, is a descriptor of the folder just opened, which the read may use;
+// status, when given, the folder's status the caller has just taken.
 using SharedListing = std::shared_ptr<const std::vector<ListedEntry>>;
 USHORT scanFolder(int dirFd, FolderTable*& table, SharedListing* listing, bool bySearch = false,
-                  int reader = -1);
+                  int reader = -1, const struct stat* status = nullptr);
 // A search has the table open, or has closed it.
 void tableSearchOpened(FolderTable& table);
 void tableSearchClosed(FolderTable& table);

@@ -174,11 +174,15 @@ void fillName(FILEFINDBUF& record, std::string_view name) {
     record.cchName = UCHAR(length);
 }
 
-FILEFINDBUF dotEntry(int fd, const char* name, bool kindsOnly) {
+// known: the folder's status when the caller has just taken it.
+FILEFINDBUF dotEntry(int fd, const char* name, bool kindsOnly, const struct stat* known = nullptr) {
     FILEFINDBUF record{};
     if (!kindsOnly) {
         struct stat status {};
-        fstat(fd, &status);
+        if (known)
+            status = *known;
+        else
+            fstat(fd, &status);
         fillRecord(record, infoOf(name, status, status, false));
     }
     record.attrFile = FILE_DIRECTORY;  // the old file system shows them as plain directories
@@ -401,16 +405,19 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
     search->pattern = upperCased(path.lastName);
     search->mask = usAttr;
     search->kindsOnly = (ulReserved & FIND_KINDS_ONLY) != 0;
+    // One status of the folder, taken before it is read, for its own entry and its table.
+    struct stat folderStatus;
+    if (fstat(folder, &folderStatus) != 0) return errorFromErrno(errno);
     if (!path.atRoot() && maskAllows(FILE_DIRECTORY, usAttr)) {
         bool kindsOnly = search->kindsOnly;
         if (patternMatches(search->pattern, ".")) {
-            search->dotEntries.push_back(dotEntry(folder, ".", kindsOnly));
+            search->dotEntries.push_back(dotEntry(folder, ".", kindsOnly, &folderStatus));
         }
         if (patternMatches(search->pattern, "..")) {
             search->dotEntries.push_back(dotEntry(parentFolderFd(path), "..", kindsOnly));
         }
     }
-    USHORT error = scanFolder(folder, search->table, &search->listing, true, reader);
+    USHORT error = scanFolder(folder, search->table, &search->listing, true, reader, &folderStatus);
     if (error) return error;
     search->holdTable();
     *folderTableSlot(path) = search->table;

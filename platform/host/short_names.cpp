@@ -540,9 +540,12 @@ USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePoint
 }  // namespace
 
 USHORT scanFolder(int dirFd, FolderTable*& tablePointer, SharedListing* listing,
-                  bool bySearch, int reader) {
+                  bool bySearch, int reader, const struct stat* status) {
     struct stat folder;
-    if (fstat(dirFd, &folder) != 0) return errorFromErrno(errno);
+    if (status)
+        folder = *status;
+    else if (fstat(dirFd, &folder) != 0)
+        return errorFromErrno(errno);
     // A second search of an unchanged folder (a name search, then the walk
     // over its subdirectories) delivers what the first one read.
     auto known = tables.find(TableKey{folder.st_dev, folder.st_ino});
