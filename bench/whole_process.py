@@ -171,6 +171,11 @@ def write_config(folder):
     return path
 
 
+def tool_name(tool):
+    """The tool and its options, without the paths it is given."""
+    return " ".join([tool[0]] + [word for word in tool[1:] if word.startswith("-")])
+
+
 def report(name, ours, theirs, tool_name, extra=""):
     ratios = [a / b for a, b in zip(ours, theirs)]
     ms = lambda v: f"{v * 1000:9.1f} ms"
@@ -197,7 +202,7 @@ def first_screen(args):
         systems.append(system)
         program.end()
         theirs.append(run_tool(args.tool))
-    report("first screen", ours, theirs, " ".join(args.tool[:2]),
+    report("first screen", ours, theirs, tool_name(args.tool),
            f"\nbanner gap median {statistics.median(gaps) * 1000:.1f} ms (2500 taken off); "
            f"peak resident median {statistics.median(peaks) / 1024:.1f} MB; "
            f"processor time median: user {statistics.median(users) * 1000:.0f} ms, "
@@ -234,7 +239,7 @@ def command(args):
         if args.prepare:
             subprocess.run(args.prepare, shell=True, check=True)
         theirs.append(run_tool(args.tool))
-    report(args.name, ours, theirs, " ".join(args.tool[:2]))
+    report(args.name, ours, theirs, tool_name(args.tool))
 
 
 def memory(args):
