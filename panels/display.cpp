@@ -266,7 +266,7 @@ void showLoadedPanel(PanelSide side) {
 // the read left nothing out, so that a second read would show no message of
 // its own either.
 bool canShareRecords(const Panel& from, const Panel& to) {
-    return std::strcmp(from.path, to.path) == 0 && from.entryCount < PANEL_CAPACITY;
+    return std::strcmp(from.path, to.path) == 0 && !lastListingLeftEntriesOut();
 }
 
 // Loads panel `to` with the records panel `from` has just read.

@@ -142,6 +142,9 @@ bool findNext(HDIR handle, FILEFINDBUF* found) {
     return state.lastReturnCode == NO_ERROR;
 }
 
+// Whether the last listing left entries out (and told the user so).
+bool lastListingLeftOut = false;
+
 // A directory larger than a panel shows its first records; the user is told
 // how many were left out.
 void reportEntriesNotShown(uint64_t notShown) {
@@ -187,6 +190,7 @@ uint16_t scanDirectory(DirEntry* entries, uint64_t* total) {
     USHORT count = 1;
     state.lastReturnCode = DosFindFirst("*.*", &handle, state.settings.listAttributes, &found,
                                         sizeof found, &count, 0);
+    lastListingLeftOut = false;
     if (state.lastReturnCode == ERROR_NO_MORE_FILES) {
         storeEmptyRecord(&entries[0]);
         return 0;
@@ -215,6 +219,7 @@ uint16_t scanDirectory(DirEntry* entries, uint64_t* total) {
     if (state.lastReturnCode != NO_ERROR)
         reportFatal("error closing directory search = SYS%.4hu", state.lastReturnCode);
     if (index == 0) storeEmptyRecord(&entries[0]);
+    lastListingLeftOut = notShown > 0;
     if (notShown > 0) reportEntriesNotShown(notShown);
     return uint16_t(index);
 }
@@ -228,3 +233,5 @@ uint16_t listDirectory(DirEntry* entries, uint64_t* total) {
     *total += listedTotal;
     return count;
 }
+
+bool lastListingLeftEntriesOut() { return lastListingLeftOut; }

@@ -12,3 +12,7 @@ uint16_t listDirectory(DirEntry* entries, uint64_t* total);
 
 // The search loop of listDirectory: the records unsorted, extension first.
 uint16_t scanDirectory(DirEntry* entries, uint64_t* total);
+
+// Whether the last listing found more entries than a panel holds (and told
+// the user how many it left out).
+bool lastListingLeftEntriesOut();

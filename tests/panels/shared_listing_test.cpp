@@ -1,6 +1,10 @@
 // A folder shown in both panels is read once: the second panel takes the
 // records of the first, and the screen, the records, the counts and the
 // totals are those that two reads give.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -122,6 +126,38 @@ TEST_F(SharedListingTest, DifferentFoldersAreEachRead) {
     EXPECT_EQ(shown.reads, 2u);
     EXPECT_EQ(shown.entryCount[RIGHT_PANEL], 1);  // ..
     EXPECT_GT(shown.entryCount[LEFT_PANEL], 30);
+}
+
+TEST_F(SharedListingTest, AFullPanelIsSharedButAFolderLargerThanAPanelIsReadTwiceWithItsMessage) {
+    // Exactly as many entries as a panel holds (the folder's own entry and
+    // its parent included), then one more.
+    makeDir("c/MANY");
+    std::string folder = driveC() + "/MANY";
+    for (unsigned i = 0; i + 1 < PANEL_CAPACITY; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "/F%06u", i);
+        int fd = ::open((folder + name).c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    showFolder(folder);
+    PanelsShown full = rereadBoth();
+    EXPECT_EQ(full.reads, 1u);
+    EXPECT_EQ(full.entryCount[LEFT_PANEL], PANEL_CAPACITY);
+    EXPECT_EQ(full.records[LEFT_PANEL], full.records[RIGHT_PANEL]);
+
+    makeFile("c/MANY/G000000", "");
+    unsigned before = tb::callCount("DosFindFirst");
+    tb::startProgram([&] { rereadBothPanels(LEFT_PANEL); });
+    // Each read tells the user, as two reads always did.
+    for (int read = 0; read < 2; ++read) {
+        ASSERT_TRUE(tb::programRunning()) << read;
+        EXPECT_NE(tb::rowText(11).find("1 entries not shown (limit 65535)"), std::string::npos);
+        tb::pushKey('x');
+        tb::resume();
+    }
+    ASSERT_FALSE(tb::programRunning());
+    EXPECT_EQ(tb::callCount("DosFindFirst") - before, 2u);
 }
 
 }  // namespace
