@@ -1,5 +1,7 @@
 // The file commands on a large tree: Size, Find with no match, Copy and Erase
-// of the whole tree, and Comp of two full panels.
+// of the whole tree, and Comp of two full panels. These are warm in-process
+// figures (the commands' own code in this process, on the test backend); the
+// whole-process figures are bench/size_vs_du.sh and its neighbours.
 //
 // KORVANEL_BENCH_DRIVE names a folder that holds the tree as its SRC folder
 // (bench/commands_vs_tools.sh makes one of 100,000 files); it becomes drive C:.
@@ -12,6 +14,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+
+#include <unistd.h>
 
 #include "commands/commands.h"
 #include "core/state.h"
@@ -123,6 +127,7 @@ void BM_EraseTree(benchmark::State& run) {
         fs::remove_all(scratch, ignored);
         fs::create_directory(scratch);
         fs::copy(driveFolder() + "/SRC", scratch + "/SRC", fs::copy_options::recursive);
+        ::sync();  // as a tree the user erases would be: written out
         if (!startOn(run, "")) return;
         showPanels("C:\\ERASE", "C:\\", "SRC");
         run.ResumeTiming();

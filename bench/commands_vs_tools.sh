@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Times the file commands (bench_commands) beside the standard tools on the
-# same generated tree of 100,000 files in 1,110 folders, and prints the ratios:
+# Warm, in-process figures: the file commands (bench_commands, the commands'
+# own code on the test backend, in one process) beside the standard tools on
+# the same generated tree of 100,000 files in 1,110 folders, and the ratios:
 # Size beside "du -s -B1", Find with no match beside "find -iname", Copy of the
-# tree beside "cp -a", Erase beside "rm -rf"; and Comp of two full panels.
+# tree beside "cp -a", Erase (of a synced tree) beside "rm -rf" (of a synced
+# tree); and Comp of two full panels. Medians of five runs each. What a user
+# sees is measured by the whole-process scripts (bench/size_vs_du.sh,
+# find_vs_find.sh, copy_vs_cp.sh, erase_vs_rm.sh).
 # Everything is made in a temporary folder and removed at the end.
 #
 # Usage: bench/commands_vs_tools.sh [build folder]   (default: build)
@@ -34,61 +38,67 @@ mkdir -p "$tree"
 )
 echo "files: $(find "$tree" -type f | wc -l), folders: $(find "$tree" -type d | wc -l)"
 
-# Milliseconds of one run of a command, the best of five (after three to warm
-# the caches).
-best_ms() {
-    local best="" start end ms
+# Milliseconds of one run of a command, the median of five (after three to
+# warm the caches); prepare, when given, runs before each, outside the timing.
+median_ms() {
+    local prepare="$1" start end times=()
+    shift
     for _ in 1 2 3; do
+        $prepare
         "$@" > /dev/null 2>&1 || true
     done
     for _ in 1 2 3 4 5; do
+        $prepare
         start="$(date +%s%N)"
         "$@" > /dev/null
         end="$(date +%s%N)"
-        ms=$(( (end - start) / 1000000 ))
-        if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best="$ms"; fi
+        times+=($(( (end - start) / 1000000 )))
     done
-    echo "$best"
+    printf '%s\n' "${times[@]}" | sort -n | sed -n 3p
 }
 
-# The real time of one benchmark, in milliseconds: the best of the given
-# number of repetitions (default one), as best_ms takes the tool's best run.
+# The real time of one benchmark, in milliseconds: the median of the given
+# number of repetitions (default one).
 bench_ms() {
     KORVANEL_BENCH_DRIVE="$drive" "$bench" --benchmark_filter="^$1(/|\$)" --benchmark_format=csv \
         --benchmark_repetitions="${2:-1}" 2>/dev/null |
         awk -F, -v name="\"$1" '($1 == name "\"" || index($1, name "/") == 1) &&
-            $1 !~ /_(mean|median|stddev|cv)"$/ && (best == "" || $3 < best) { best = $3 }
-            END { printf "%.1f", best }'
+            $1 !~ /_(mean|median|stddev|cv)"$/ { print $3 }' |
+        sort -n | awk '{ v[NR] = $1 } END { printf "%.1f", v[int((NR + 1) / 2)] }'
 }
 
-copy_with_cp() { rm -rf "$work/cp"; cp -a "$tree" "$work/cp"; }
-# One rm -rf of a fresh copy of the tree, in milliseconds.
+no_preparation() { :; }
+remove_copy() { rm -rf "$work/cp"; sync; }
+copy_with_cp() { cp -a "$tree" "$work/cp"; }
+# One rm -rf of a fresh, synced copy of the tree, in milliseconds.
 erase_with_rm() {
     local start end
-    rm -rf "$work/rm"; cp -a "$tree" "$work/rm"
+    rm -rf "$work/rm"; cp -a "$tree" "$work/rm"; sync
     start="$(date +%s%N)"; rm -rf "$work/rm"; end="$(date +%s%N)"
     echo $(( (end - start) / 1000000 ))
 }
 
-# The smaller of two numbers (milliseconds, possibly with a fraction).
-smaller() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
+# The median of the numbers given.
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # Each command is timed right after its tool, so that both see the same load
 # of a shared machine.
-du_ms="$(best_ms du -s -B1 "$tree")"
+du_ms="$(median_ms no_preparation du -s -B1 "$tree")"
 size_ms="$(bench_ms BM_SizeOfTree 5)"
-find_ms="$(best_ms find "$tree" -iname 'NOSUCH.XYZ')"
+find_ms="$(median_ms no_preparation find "$tree" -iname 'NOSUCH.XYZ')"
 findfiles_ms="$(bench_ms BM_FindWithNoMatch 5)"
-cp_ms="$(best_ms copy_with_cp)"
+cp_ms="$(median_ms remove_copy copy_with_cp)"
 rm -rf "$work/cp"
 copy_ms="$(bench_ms BM_CopyTree)"
 # Erase takes seconds and the load of a shared machine drifts meanwhile, so
-# rm and Erase take turns, five times, and each keeps its best.
-rm_ms="" erase_ms=""
+# rm and Erase take turns, five times, and each keeps its median.
+rm_runs=() erase_runs=()
 for _ in 1 2 3 4 5; do
-    rm_ms="$(smaller "$rm_ms" "$(erase_with_rm)")"
-    erase_ms="$(smaller "$erase_ms" "$(bench_ms BM_EraseTree)")"
+    rm_runs+=("$(erase_with_rm)")
+    erase_runs+=("$(bench_ms BM_EraseTree)")
 done
+rm_ms="$(median "${rm_runs[@]}")"
+erase_ms="$(median "${erase_runs[@]}")"
 compare_ms="$(bench_ms BM_CompareFullPanels)"
 
 row() { awk -v n="$1" -v a="$2" -v t="$3" -v b="$4" \

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Times the listing of a directory of 65,535 entries (bench_listing) beside
-# "ls -lU" of the same folder and prints the ratio. The folder is made in a
-# temporary folder and removed at the end.
+# Warm, in-process figure: the listing of a directory of 65,535 entries
+# (bench_listing: listDirectory over and over in one process, its folder
+# tables kept) beside whole "ls -lU" processes, and their ratio. It tells how
+# the listing code itself fares; what a user sees, the program's first screen
+# as a whole process, is bench/first_screen_vs_ls.sh.
+# The folder is made in a temporary folder and removed at the end.
 #
 # Usage: bench/listing_vs_ls.sh [build folder]   (default: build)
 set -euo pipefail
@@ -48,7 +51,7 @@ end="$(date +%s%N)"
 ls_ms="$(awk -v s="$start" -v e="$end" -v r="$runs" 'BEGIN { printf "%.3f", (e - s) / 1e6 / r }')"
 
 awk -v a="$listing_ms" -v b="$ls_ms" 'BEGIN {
-    printf "listDirectory (list and sort): %8.3f ms\n", a
-    printf "ls -lU:                        %8.3f ms\n", b
-    printf "ratio:                         %8.2f (target at most 2)\n", a / b
+    printf "listDirectory, warm, in process: %8.3f ms\n", a
+    printf "ls -lU, whole process:           %8.3f ms\n", b
+    printf "ratio (warm against whole):      %8.2f\n", a / b
 }'

@@ -89,7 +89,7 @@ bool descendFromLevel(unsigned depth) {
     WalkLevel& child = walkLevels[depth + 1];
     std::memcpy(child.enteredName, name, sizeof child.enteredName);
     child.enteredName[sizeof child.enteredName - 1] = '\0';
-    if (openLevelSearch(child, ALL_NAMES, state.settings.listAttributes) != NO_ERROR)
+    if (openLevelSearch(child, ALL_NAMES, state.settings.listAttributes, FIND_WALK) != NO_ERROR)
         reportFatal(OPEN_SEARCH_ERROR, state.lastReturnCode);
     return true;
 }
@@ -98,7 +98,8 @@ bool descendFromLevel(unsigned depth) {
 // of the messages is that of a recursive walk.
 void walkTree(const TreeWalkActions& actions) {
     unsigned depth = 0;
-    if (openLevelSearch(walkLevels[0], ALL_NAMES, state.settings.listAttributes) != NO_ERROR)
+    if (openLevelSearch(walkLevels[0], ALL_NAMES, state.settings.listAttributes, FIND_WALK) !=
+        NO_ERROR)
         reportFatal(OPEN_SEARCH_ERROR, state.lastReturnCode);
     for (;;) {
         const FILEFINDBUF& found = walkLevels[depth].found;

@@ -33,8 +33,9 @@ constexpr unsigned WALK_DEPTH = 2048;
 extern WalkLevel walkLevels[WALK_DEPTH];
 
 // Opens a new search of the current directory into level; searchFlags goes to
-// the search's reserved doubleword (FIND_KINDS_ONLY for a walk that needs no
-// dates or sizes). The result is in state.lastReturnCode and is returned.
+// the search's reserved doubleword (FIND_WALK for the searches of a tree
+// walk; FIND_KINDS_ONLY too for a walk that needs no dates or sizes). The
+// result is in state.lastReturnCode and is returned.
 USHORT openLevelSearch(WalkLevel& level, const char* pattern, USHORT attributes,
                        ULONG searchFlags = 0);
 // The next entry of the level's search; the result is stored and returned.

@@ -90,7 +90,7 @@ bool showMatches(const char* pattern, uint16_t* count) {
 LevelStart startLevel(const char* pattern, uint16_t* count, unsigned depth) {
     if (showMatches(pattern, count)) return LevelStart::Stop;
     USHORT result = openLevelSearch(walkLevels[depth], ALL_NAMES, state.settings.treeAttributes,
-                                    FIND_KINDS_ONLY);
+                                    FIND_KINDS_ONLY | FIND_WALK);
     if (result == ERROR_NO_MORE_FILES) return LevelStart::NothingToWalk;
     if (result != NO_ERROR) reportFatal(OPEN_SEARCH_ERROR, result);
     return LevelStart::Walking;

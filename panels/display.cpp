@@ -191,6 +191,49 @@ void returnToListedFolder(PanelSide side) {
     writeFooter(side);
 }
 
+// Shows a panel whose records have just been read: the list from its first
+// entry, the cursor bar on it, and the footer.
+void showLoadedPanel(PanelSide side) {
+    Panel& panel = state.panels[side];
+    clearTags(panel);
+    unsigned shown = panel.entryCount < LIST_ROWS ? panel.entryCount : LIST_ROWS;
+    panel.topIndex = 0;
+    panel.bottomIndex = USHORT(shown > 0 ? shown - 1 : 0);
+
+    movePointer(FIRST_LIST_ROW, side == RIGHT_PANEL ? 78 : 38);
+    writeList(side);
+    if (side == RIGHT_PANEL) movePointer(FIRST_LIST_ROW, 41);
+
+    drawCursorHighlighted(FIRST_LIST_ROW, USHORT(entryColumn(side)));
+    state.cursorRow = FIRST_LIST_ROW;
+    state.cursorColumn = USHORT(entryColumn(side));
+    writeFooter(side);
+}
+
+// Whether the panel `to` may take the records that `from` has just read
+// instead of reading them again: both show the same directory (their drive
+// and directory were selected by the same path, the one after the other), and
+// the read left nothing out and was not refused, so that a second read would
+// show no message of its own either.
+bool canShareRecords(const Panel& from, const Panel& to) {
+    return std::strcmp(from.path, to.path) == 0 && !lastListingLeftEntriesOut() &&
+           !lastListingWasRefused();
+}
+
+// Loads panel `to` with the records panel `from` has just read.
+void loadPanelFrom(PanelSide from, PanelSide to) {
+    drawCursorNormal();
+    const Panel& source = state.panels[from];
+    Panel& target = state.panels[to];
+    // An empty directory's record stands at index 0.
+    unsigned records = source.entryCount > 0 ? source.entryCount : 1;
+    std::memcpy(target.entries, source.entries, records * sizeof(DirEntry));
+    target.entryCount = source.entryCount;
+    target.totalBytes = source.totalBytes;
+    std::memcpy(target.listedPath, target.path, sizeof target.path);
+    showLoadedPanel(to);
+}
+
 }  // namespace
 
 void loadPanel(PanelSide side) {
@@ -208,19 +251,7 @@ void loadPanel(PanelSide side) {
     std::memcpy(panel.listedPath, panel.path, sizeof panel.path);
     panel.entryCount = count;
     panel.totalBytes = total;
-    clearTags(panel);
-    unsigned shown = panel.entryCount < LIST_ROWS ? panel.entryCount : LIST_ROWS;
-    panel.topIndex = 0;
-    panel.bottomIndex = USHORT(shown > 0 ? shown - 1 : 0);
-
-    movePointer(FIRST_LIST_ROW, side == RIGHT_PANEL ? 78 : 38);
-    writeList(side);
-    if (side == RIGHT_PANEL) movePointer(FIRST_LIST_ROW, 41);
-
-    drawCursorHighlighted(FIRST_LIST_ROW, USHORT(entryColumn(side)));
-    state.cursorRow = FIRST_LIST_ROW;
-    state.cursorColumn = USHORT(entryColumn(side));
-    writeFooter(side);
+    showLoadedPanel(side);
 }
 
 void rereadBothPanels(PanelSide active) {
@@ -228,7 +259,11 @@ void rereadBothPanels(PanelSide active) {
     activatePanel(other);
     loadPanel(other);
     activatePanel(active);
-    loadPanel(active);
+    // A directory shown in both panels is read once.
+    if (canShareRecords(state.panels[other], state.panels[active]))
+        loadPanelFrom(other, active);
+    else
+        loadPanel(active);
 }
 
 void rereadActivePanel() {

@@ -24,11 +24,8 @@ unsigned readTwoDigits(const char* text, unsigned* at, char separator) {
 }  // namespace
 
 int16_t compareEntryKeys(const DirEntry* a, const DirEntry* b) {
-    for (unsigned i = 0; i < ENTRY_KEY_LENGTH; ++i) {
-        int difference = int(UCHAR(a->text[i])) - int(UCHAR(b->text[i]));
-        if (difference != 0) return int16_t(difference);
-    }
-    return 0;
+    int difference = std::memcmp(a->text, b->text, ENTRY_KEY_LENGTH);
+    return int16_t((difference > 0) - (difference < 0));
 }
 
 void entryFileName(const DirEntry* entry, char* name) {

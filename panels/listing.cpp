@@ -18,17 +18,39 @@ constexpr char EMPTY_DIRECTORY_RECORD[sizeof(DirEntry)] =
     "b            \xB3         \xB3        \xB3      ";
 constexpr char SUBDIRECTORY_LABEL[] = "\x10SUB-DIR\x11";
 constexpr char PARENT_LABEL[] = "\x10UP--DIR\x11";
-// The size text has nine characters; the buffer holds any 64-bit number.
-constexpr unsigned SIZE_TEXT = 24;
+constexpr unsigned SIZE_FIELD_WIDTH = 9;
 constexpr uint64_t LARGEST_PLAIN_SIZE = 999999999;  // nine digits
 constexpr uint64_t LARGEST_SCALED_SIZE = 99999999;  // eight digits and the unit
 
-// The size field: the size in bytes, right-aligned in nine characters; from
-// ten digits on, in the smallest unit of 1024 (K, M, G, T, P, E) that keeps
-// it within eight digits, rounded down: " 1234567K".
-void formatSize(uint64_t size, char* field /* SIZE_TEXT */) {
+// Writes value right-aligned in width characters, blanks before it. The
+// callers' values have at most width digits.
+void putRightAligned(char* field, unsigned width, uint64_t value) {
+    unsigned at = width;
+    do {
+        field[--at] = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0 && at > 0);
+    std::memset(field, ' ', at);
+}
+
+// Two digits, with a leading zero; every date and time field holds at most two.
+void putTwoDigits(char* field, unsigned value) {
+    field[0] = char('0' + value / 10 % 10);
+    field[1] = char('0' + value % 10);
+}
+
+// text, then blanks up to width; text holds at most width characters.
+void putPadded(char* field, const char* text, size_t length, size_t width) {
+    std::memcpy(field, text, length);
+    std::memset(field + length, ' ', width - length);
+}
+
+// The size field, nine characters: the size in bytes, right-aligned; from ten
+// digits on, in the smallest unit of 1024 (K, M, G, T, P, E) that keeps it
+// within eight digits, rounded down: " 1234567K".
+void formatSize(uint64_t size, char* field /* SIZE_FIELD_WIDTH */) {
     if (size <= LARGEST_PLAIN_SIZE) {
-        std::snprintf(field, SIZE_TEXT, "%9llu", static_cast<unsigned long long>(size));
+        putRightAligned(field, SIZE_FIELD_WIDTH, size);
         return;
     }
     static const char UNITS[] = "KMGTPE";
@@ -38,46 +60,58 @@ void formatSize(uint64_t size, char* field /* SIZE_TEXT */) {
         scaled /= 1024;
         ++unit;
     }
-    std::snprintf(field, SIZE_TEXT, "%8llu%c", static_cast<unsigned long long>(scaled),
-                  UNITS[unit]);
+    putRightAligned(field, SIZE_FIELD_WIDTH - 1, scaled);
+    field[SIZE_FIELD_WIDTH - 1] = UNITS[unit];
 }
 
 // Splits a found name at its last full stop: the name part (at most 8
 // characters) and the extension with its full stop (at most 4).
-void splitName(const char* found, char* name /* 9 */, char* extension /* 5 */) {
+void splitName(const char* found, const char** name, size_t* nameLength, const char** extension,
+               size_t* extensionLength) {
     const char* dot = std::strrchr(found, '.');
-    size_t nameLength = dot ? size_t(dot - found) : std::strlen(found);
-    size_t extensionLength = dot ? std::strlen(dot) : 0;
-    nameLength = std::min<size_t>(nameLength, 8);
-    extensionLength = std::min<size_t>(extensionLength, 4);
-    std::memcpy(name, found, nameLength);
-    name[nameLength] = '\0';
-    std::memcpy(extension, dot ? dot : "", extensionLength);
-    extension[extensionLength] = '\0';
+    *name = found;
+    *nameLength = std::min<size_t>(dot ? size_t(dot - found) : std::strlen(found), 8);
+    *extension = dot ? dot : "";
+    *extensionLength = dot ? std::min<size_t>(std::strlen(dot), 4) : 0;
 }
 
 // The date field shows the year modulo 100, so that every year keeps two digits.
 unsigned shownYear(const FDATE& date) { return (date.year + 80u) % 100u; }
 
 // Formats one record in the extension-first layout of the sort: kind, the
-// extension in positions 1-4, the name in 5-12, then size, date and time.
+// extension in positions 1-4, the name in 5-12, then size, date and time:
+// "B.EXT NAME    |SIZE     |dd-mm-yy|hh:mm", the rest of the record zero.
 void formatRecord(DirEntry* entry, const FILEFINDBUF& found, bool parent) {
-    char name[9];
-    char extension[5];
+    const char* name;
+    const char* extension;
+    size_t nameLength;
+    size_t extensionLength;
     if (parent) {
-        std::snprintf(name, sizeof name, "%.8s", found.achName);
-        extension[0] = '\0';
+        name = found.achName;
+        nameLength = strnlen(found.achName, 8);
+        extension = "";
+        extensionLength = 0;
     } else {
-        splitName(found.achName, name, extension);
+        splitName(found.achName, &name, &nameLength, &extension, &extensionLength);
     }
-    char size[SIZE_TEXT];
-    formatSize(found.cbFile, size);
-    std::snprintf(entry->text, sizeof entry->text,
-                  "B%-4s%-8s\xB3%9.9s\xB3%02u-%02u-%02u\xB3%02u:%02u", extension, name, size,
-                  unsigned(found.fdateLastWrite.day), unsigned(found.fdateLastWrite.month),
-                  shownYear(found.fdateLastWrite), unsigned(found.ftimeLastWrite.hours),
-                  unsigned(found.ftimeLastWrite.minutes));
-    entry->text[ENTRY_YEAR] = entryHiddenYear(found.fdateLastWrite.year);
+    char* text = entry->text;
+    text[ENTRY_KIND] = 'B';
+    putPadded(text + 1, extension, extensionLength, 4);
+    putPadded(text + 5, name, nameLength, 8);
+    text[ENTRY_SEPARATOR] = char(0xB3);
+    formatSize(found.cbFile, text + ENTRY_SIZE);
+    text[ENTRY_SIZE + SIZE_FIELD_WIDTH] = char(0xB3);
+    putTwoDigits(text + ENTRY_DATE, found.fdateLastWrite.day);
+    text[ENTRY_DATE + 2] = '-';
+    putTwoDigits(text + ENTRY_DATE + 3, found.fdateLastWrite.month);
+    text[ENTRY_DATE + 5] = '-';
+    putTwoDigits(text + ENTRY_DATE + 6, shownYear(found.fdateLastWrite));
+    text[ENTRY_DATE + 8] = char(0xB3);
+    putTwoDigits(text + ENTRY_TIME, found.ftimeLastWrite.hours);
+    text[ENTRY_TIME + 2] = ':';
+    putTwoDigits(text + ENTRY_TIME + 3, found.ftimeLastWrite.minutes);
+    std::memset(text + ENTRY_TAG, 0, sizeof entry->text - ENTRY_TAG);
+    text[ENTRY_YEAR] = entryHiddenYear(found.fdateLastWrite.year);
 }
 
 // Lower-cases the kind marker, the name and the extension of a file record.
@@ -109,6 +143,11 @@ bool findNext(HDIR handle, FILEFINDBUF* found) {
     return state.lastReturnCode == NO_ERROR;
 }
 
+// Whether the last listing left entries out (and told the user so), and
+// whether its folder could not be read.
+bool lastListingLeftOut = false;
+bool lastListingRefused = false;
+
 // A directory larger than a panel shows its first records; the user is told
 // how many were left out.
 void reportEntriesNotShown(uint64_t notShown) {
@@ -127,6 +166,24 @@ void moveNameFirst(DirEntry* entry) {
     std::memcpy(entry->text + ENTRY_EXTENSION, extension, 4);
 }
 
+// The first count bytes (at most eight) of text as one number, the first
+// byte highest, so that the numbers compare as the bytes do (unsigned).
+uint64_t leadingBytes(const char* text, unsigned count) {
+    uint64_t value = 0;
+    for (unsigned i = 0; i < count; ++i) value = value << 8 | UCHAR(text[i]);
+    return value;
+}
+
+// The order of compareEntryKeys, inlined for the sort: the key's 13 bytes as
+// two numbers.
+bool keyBefore(const DirEntry& a, const DirEntry& b) {
+    static_assert(ENTRY_KEY_LENGTH == 13);
+    uint64_t first = leadingBytes(a.text, 8);
+    uint64_t other = leadingBytes(b.text, 8);
+    if (first != other) return first < other;
+    return leadingBytes(a.text + 8, 5) < leadingBytes(b.text + 8, 5);
+}
+
 }  // namespace
 
 uint16_t scanDirectory(DirEntry* entries, uint64_t* total, bool* refused) {
@@ -137,6 +194,8 @@ uint16_t scanDirectory(DirEntry* entries, uint64_t* total, bool* refused) {
     USHORT count = 1;
     state.lastReturnCode = DosFindFirst("*.*", &handle, state.settings.listAttributes, &found,
                                         sizeof found, &count, 0);
+    lastListingLeftOut = false;
+    lastListingRefused = state.lastReturnCode == ERROR_ACCESS_DENIED;
     if (state.lastReturnCode == ERROR_NO_MORE_FILES) {
         storeEmptyRecord(&entries[0]);
         return 0;
@@ -175,6 +234,7 @@ uint16_t scanDirectory(DirEntry* entries, uint64_t* total, bool* refused) {
     if (state.lastReturnCode != NO_ERROR)
         reportFatal("error closing directory search = SYS%.4hu", state.lastReturnCode);
     if (index == 0) storeEmptyRecord(&entries[0]);
+    lastListingLeftOut = notShown > 0;
     if (notShown > 0) reportEntriesNotShown(notShown);
     return uint16_t(index);
 }
@@ -183,10 +243,12 @@ uint16_t listDirectory(DirEntry* entries, uint64_t* total, bool* refused) {
     *total = 0;
     uint64_t listedTotal = 0;
     uint16_t count = scanDirectory(entries, &listedTotal, refused);
-    std::sort(entries, entries + count, [](const DirEntry& a, const DirEntry& b) {
-        return compareEntryKeys(&a, &b) < 0;
-    });
+    std::sort(entries, entries + count, keyBefore);
     for (uint16_t i = 0; i < count; ++i) moveNameFirst(&entries[i]);
     *total += listedTotal;
     return count;
 }
+
+bool lastListingLeftEntriesOut() { return lastListingLeftOut; }
+
+bool lastListingWasRefused() { return lastListingRefused; }

@@ -15,3 +15,9 @@ uint16_t listDirectory(DirEntry* entries, uint64_t* total, bool* refused = nullp
 
 // The search loop of listDirectory: the records unsorted, extension first.
 uint16_t scanDirectory(DirEntry* entries, uint64_t* total, bool* refused = nullptr);
+
+// Whether the last listing found more entries than a panel holds (and told
+// the user how many it left out).
+bool lastListingLeftEntriesOut();
+// Whether the last listing's folder could not be read (and was reported).
+bool lastListingWasRefused();

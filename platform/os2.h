@@ -251,7 +251,9 @@ enum : ULONG { CHDIR_NOT_INTO_LINK = 1 };
 // need not read each entry's status. Each record holds its name, the link flag
 // and the kind bits of attrFile (directory, hidden, system, archive); dates,
 // sizes and the read-only bit are left zero.
-enum : ULONG { FIND_KINDS_ONLY = 1 };
+// FIND_WALK: the search is one of a tree walk's, whose names the caller holds
+// only while the walk is in that directory or below it.
+enum : ULONG { FIND_KINDS_ONLY = 1, FIND_WALK = 2 };
 
 USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBUF* pffb,
                     USHORT cbBuf, USHORT* pcSearch, ULONG ulReserved);

@@ -263,6 +263,15 @@ bool isCurrentDirectoryOfADrive(const struct stat& directory) {
     return false;
 }
 
+bool tableOnADriveChain(const FolderTable* table) {
+    for (const Drive& drive : drives) {
+        for (const Level& level : drive.current) {
+            if (level.table == table) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace hostfs
 
 using namespace hostfs;

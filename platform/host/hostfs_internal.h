@@ -55,7 +55,7 @@ USHORT errorFromErrno(int error);
 bool isOldFormName(std::string_view text);
 std::string upperCased(std::string_view text);
 // a to z in upper case; every other byte as it is.
-char upperCharacter(char c);
+inline char upperCharacter(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 // Whether two statuses are of the same entry.
 inline bool sameEntry(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -87,7 +87,9 @@ struct LinuxDirent {
 // another directory this way.
 template <typename Visit>
 int readDirectoryEntries(int reader, Visit visit) {
-    static thread_local std::vector<char> buffer(256 * 1024);
+    // As large as the usual directory reads take; a folder of many entries
+    // takes a few more calls, not more memory.
+    static thread_local std::vector<char> buffer(32 * 1024);
     for (;;) {
         long got = syscall(SYS_getdents64, reader, buffer.data(), buffer.size());
         if (got <= 0) return got < 0 ? -1 : 0;
@@ -101,11 +103,14 @@ int readDirectoryEntries(int reader, Visit visit) {
     }
 }
 
+// One entry of a folder table; its names are kept in the table's names.
 struct FolderEntry {
-    std::string hostName;
-    std::string shortName;
+    uint32_t hostAt = 0;   // where the host name begins
+    uint32_t shortAt = 0;  // where the short name begins (hostAt when they are the same)
+    uint16_t hostLength = 0;
+    uint8_t shortLength = 0;
     bool present = true;
-    uint64_t seenInScan = 0;
+    uint32_t seenInScan = 0;  // the low bits of the scan that last saw it
 };
 
 // Hashing and comparing names with the case of A to Z ignored.
@@ -157,20 +162,47 @@ struct FolderTable {
     uint64_t scanCount = 0;
     // The entries of the last read in host order, while nothing this program
     // did to the folder has made them out of date.
-    std::vector<ListedEntry> lastListing;
+    // Shared with the searches that deliver it; a read while one of them
+    // still holds it makes a new one.
+    std::shared_ptr<std::vector<ListedEntry>> lastListing;
     bool lastListingValid = false;
 
-    // The keys are views of the entries' own names (a deque never moves its
-    // elements), so that a folder of many entries holds each name once.
+    // Every name of the entries, each ended by a NUL, so that a folder of many
+    // entries costs no allocation per name; a short name that is its host
+    // name is kept once.
+    std::vector<char> names;
     std::deque<FolderEntry> entries;  // never shrinks
-    NameIndex byShort;  // every name ever given, each once
-    // Every entry, present or gone, by host name with case ignored; an exact
-    // host name is found among the entries of its key. An entry made again
-    // under the host name of a gone one is that entry again and gets its old
-    // name back, so no two entries ever share an exact host name.
-    NameIndex byFolded;
+    std::string_view hostName(const FolderEntry& entry) const {
+        return std::string_view(names.data() + entry.hostAt, entry.hostLength);
+    }
+    const char* hostNameText(const FolderEntry& entry) const { return names.data() + entry.hostAt; }
+    std::string_view shortName(const FolderEntry& entry) const {
+        return std::string_view(names.data() + entry.shortAt, entry.shortLength);
+    }
+    const char* shortNameText(const FolderEntry& entry) const { return names.data() + entry.shortAt; }
+    // Every entry, present or gone, by its short name and by its host name
+    // with case ignored: an entry whose two names have the same folded hash
+    // (a host name that is its own short name) stands there once. Every name
+    // ever given is found there; an exact host name is found among the
+    // entries of its key. An entry made again under the host name of a gone
+    // one is that entry again and gets its old name back, so no two entries
+    // ever share an exact host name.
+    NameIndex byName;
     uint32_t presentCount = 0;
     std::unordered_map<std::string, unsigned> nextNumber;  // per alias stem
+
+    // The folder the table is of.
+    dev_t device = 0;
+    ino_t inode = 0;
+    // Whether no name of the table has been handed out but to tree walks: the
+    // names a walk is given are held only while the walk is in the folder or
+    // below it, so such a table is dropped once no search has it open and no
+    // drive's current directory chain points to it (nothing can hold one of
+    // its names then). Another search that hands out one of its names, or a
+    // lookup outside a walk, makes the table one to keep.
+    bool walkOnly = false;
+    unsigned openSearches = 0;
+    bool releasable = false;  // waiting in the list of tables to drop
 };
 
 // A name found in a folder.
@@ -183,8 +215,21 @@ struct NameLookup {
 
 // Reads the whole folder once, updates its table and returns the entries in
 // host order (used by the searches, which need the listing anyway). A folder
-// known not to have changed since its last read is not read again.
-USHORT scanFolder(int dirFd, FolderTable*& table, std::vector<ListedEntry>* listing);
+// known not to have changed since its last read is not read again. bySearch:
+// a search reads it, which keeps the table itself when it hands out one of
+// its names (see FolderTable::walkOnly); otherwise the table is kept. reader,
+// when given, is a descriptor of the folder just opened, which the read may use;
+// status, when given, the folder's status the caller has just taken.
+using SharedListing = std::shared_ptr<const std::vector<ListedEntry>>;
+USHORT scanFolder(int dirFd, FolderTable*& table, SharedListing* listing, bool bySearch = false,
+                  int reader = -1, const struct stat* status = nullptr);
+// A search has the table open, or has closed it.
+void tableSearchOpened(FolderTable& table);
+void tableSearchClosed(FolderTable& table);
+// Drops the tables that only walks used and that nothing uses any more.
+void dropReleasedTables();
+// How many folder tables are kept (for the tests).
+size_t folderTableCount();
 // Finds name (a short name, or a host name with case ignored) in the folder.
 // table, when given, caches the folder's table between calls.
 NameLookup lookupName(int dirFd, std::string_view name, FolderTable** table = nullptr);
@@ -244,6 +289,8 @@ ResolvedPath resolveFolder(const char* path, bool noLinks);
 
 // Whether an open directory is the current directory of any drive.
 bool isCurrentDirectoryOfADrive(const struct stat& directory);
+// Whether a level of any drive's current directory chain points to the table.
+bool tableOnADriveChain(const FolderTable* table);
 
 // ---------------------------------------------------------------------------
 // Entry information (searches.cpp)
@@ -262,12 +309,14 @@ struct EntryInfo {
 void packTime(time_t seconds, FDATE& date, FTIME& time);
 // The attributes of an entry: kind from kindStatus (the target of a link),
 // permissions from ownStatus.
-USHORT attributesOf(const std::string& hostName, const struct stat& kindStatus,
+USHORT attributesOf(std::string_view hostName, const struct stat& kindStatus,
                     const struct stat& ownStatus, bool link);
 bool isReadOnly(const struct stat& status);
 
 // Closes every search (a new drive table).
 void closeAllSearches();
+// Whether a search of a tree walk (FIND_WALK) is open.
+bool walkInProgress();
 
 // The status that the last delivery of a search took of its entry, handed to
 // a call on that same entry that follows at once (Erase deletes each file

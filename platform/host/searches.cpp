@@ -15,10 +15,32 @@
 namespace hostfs {
 namespace {
 
+// How many open searches belong to tree walks.
+unsigned openWalkSearches = 0;
+
 struct Search {
+    Search() = default;
+    Search(const Search&) = delete;
+    Search& operator=(const Search&) = delete;
+    ~Search() { leaveTable(); }
+    // The search has its folder's table open from here on.
+    void holdTable() {
+        tableSearchOpened(*table);
+        holdsTable = true;
+        if (walk) ++openWalkSearches;
+    }
+    void leaveTable() {
+        if (!holdsTable) return;
+        holdsTable = false;
+        if (walk) --openWalkSearches;
+        tableSearchClosed(*table);
+    }
+
     Fd folder;  // for the status of each entry as it is delivered
     FolderTable* table = nullptr;
-    std::vector<ListedEntry> listing;
+    bool holdsTable = false;
+    bool walk = false;  // FIND_WALK
+    SharedListing listing;
     size_t next = 0;
     std::vector<FILEFINDBUF> dotEntries;  // "." and "..", already matched
     size_t nextDot = 0;
@@ -27,7 +49,9 @@ struct Search {
     bool kindsOnly = false;  // FIND_KINDS_ONLY: no dates, sizes or read-only bit
 };
 
-std::vector<std::unique_ptr<Search>> searches;  // handle n is searches[n - 1]
+// Handle n is searches[n - 1]. Never destroyed: a search still open when the
+// program ends names a folder table, which may be gone by then.
+std::vector<std::unique_ptr<Search>>& searches = *new std::vector<std::unique_ptr<Search>>();
 
 // A status is handed on for this long after it was taken, and only while its
 // search is open; a call that comes later looks at the entry again.
@@ -72,12 +96,12 @@ bool wildcardMatch(const char* pattern, const char* name) {
 
 // Old wildcards on a short name; a pattern ending in ".*" also matches a name
 // without an extension, so "*.*" matches every name.
-bool patternMatches(const std::string& pattern, const std::string& name) {
-    if (wildcardMatch(pattern.c_str(), name.c_str())) return true;
+bool patternMatches(const std::string& pattern, const char* name) {
+    if (pattern == "*.*" || pattern == "*") return true;  // every name, the listings' pattern
+    if (wildcardMatch(pattern.c_str(), name)) return true;
     size_t length = pattern.size();
-    if (length >= 2 && pattern.compare(length - 2, 2, ".*") == 0 &&
-        name.find('.') == std::string::npos) {
-        return wildcardMatch(pattern.substr(0, length - 2).c_str(), name.c_str());
+    if (length >= 2 && pattern.compare(length - 2, 2, ".*") == 0 && !std::strchr(name, '.')) {
+        return wildcardMatch(pattern.substr(0, length - 2).c_str(), name);
     }
     return false;
 }
@@ -96,7 +120,7 @@ USHORT kindAttribute(mode_t mode) {
 
 // What the directory read's type alone tells of the attributes, when it tells
 // everything the mask needs; false when only a status can tell.
-bool attributesFromType(unsigned char type, const std::string& hostName, USHORT& attributes) {
+bool attributesFromType(unsigned char type, std::string_view hostName, USHORT& attributes) {
     USHORT hidden = hostName[0] == '.' ? FILE_HIDDEN : 0;
     switch (type) {
     case DT_DIR: attributes = FILE_DIRECTORY | hidden; return true;
@@ -119,7 +143,7 @@ void fillRecord(Record& record, const EntryInfo& info) {
     record.fLink = info.link ? 1 : 0;
 }
 
-EntryInfo infoOf(const std::string& hostName, const struct stat& own, const struct stat& kind,
+EntryInfo infoOf(std::string_view hostName, const struct stat& own, const struct stat& kind,
                  bool link) {
     EntryInfo info{};
     packTime(own.st_mtim.tv_sec, info.date, info.time);
@@ -132,30 +156,33 @@ EntryInfo infoOf(const std::string& hostName, const struct stat& own, const stru
 
 // The status of an entry and, for a link, of its target (a dangling link
 // stands for a file). False when the entry is gone.
-bool statusOf(int folder, const std::string& hostName, struct stat& own, struct stat& kind,
-              bool& link) {
-    if (fstatat(folder, hostName.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) return false;
+bool statusOf(int folder, const char* hostName, struct stat& own, struct stat& kind, bool& link) {
+    if (fstatat(folder, hostName, &own, AT_SYMLINK_NOFOLLOW) != 0) return false;
     link = S_ISLNK(own.st_mode);
     kind = own;
-    if (link && fstatat(folder, hostName.c_str(), &kind, 0) != 0) {
+    if (link && fstatat(folder, hostName, &kind, 0) != 0) {
         kind = own;
         kind.st_mode = S_IFREG | (own.st_mode & 07777);
     }
     return true;
 }
 
-void fillName(FILEFINDBUF& record, const std::string& name) {
+void fillName(FILEFINDBUF& record, std::string_view name) {
     size_t length = std::min(name.size(), sizeof record.achName - 1);
     std::memcpy(record.achName, name.data(), length);
     record.achName[length] = 0;
     record.cchName = UCHAR(length);
 }
 
-FILEFINDBUF dotEntry(int fd, const char* name, bool kindsOnly) {
+// known: the folder's status when the caller has just taken it.
+FILEFINDBUF dotEntry(int fd, const char* name, bool kindsOnly, const struct stat* known = nullptr) {
     FILEFINDBUF record{};
     if (!kindsOnly) {
         struct stat status {};
-        fstat(fd, &status);
+        if (known)
+            status = *known;
+        else
+            fstat(fd, &status);
         fillRecord(record, infoOf(name, status, status, false));
     }
     record.attrFile = FILE_DIRECTORY;  // the old file system shows them as plain directories
@@ -173,15 +200,22 @@ bool kindRecord(const Search& search, const ListedEntry& listed, const FolderEnt
     bool link = false;
     if (!typed || listed.type == DT_DIR) {
         struct stat own, kind;
-        if (!statusOf(search.folder.get(), entry.hostName, own, kind, link)) return false;
-        attributes = USHORT(attributesOf(entry.hostName, kind, own, link) & ~FILE_READONLY);
+        const FolderTable& table = *search.table;
+        if (!statusOf(search.folder.get(), table.hostNameText(entry), own, kind, link)) return false;
+        attributes = USHORT(attributesOf(table.hostName(entry), kind, own, link) & ~FILE_READONLY);
         if (!maskAllows(attributes, search.mask)) return false;
     }
     record = FILEFINDBUF{};
     record.attrFile = attributes;
     record.fLink = link ? 1 : 0;
-    fillName(record, entry.shortName);
+    fillName(record, search.table->shortName(entry));
     return true;
+}
+
+// A name of the table goes to the caller: outside a walk, it may be held for
+// good (a panel's records, a match shown), so the table is kept.
+void handOut(const Search& search) {
+    if (!search.walk) search.table->walkOnly = false;
 }
 
 // Delivers the next matching entry of the search, or false at its end.
@@ -191,27 +225,30 @@ bool deliverNext(Search& search, FILEFINDBUF& record) {
         record = search.dotEntries[search.nextDot++];
         return true;
     }
-    while (search.next < search.listing.size()) {
-        const ListedEntry& listed = search.listing[search.next++];
-        const FolderEntry& entry = search.table->entries[listed.index];
+    while (search.next < search.listing->size()) {
+        const ListedEntry& listed = (*search.listing)[search.next++];
+        const FolderTable& table = *search.table;
+        const FolderEntry& entry = table.entries[listed.index];
         // An entry found gone since the folder was read keeps its name reserved and is not delivered.
         if (!entry.present) continue;
-        if (!patternMatches(search.pattern, entry.shortName)) continue;
+        if (!patternMatches(search.pattern, table.shortNameText(entry))) continue;
         USHORT known = 0;
-        bool typed = attributesFromType(listed.type, entry.hostName, known);
+        bool typed = attributesFromType(listed.type, table.hostName(entry), known);
         if (typed && !maskAllows(known, search.mask)) continue;
         if (search.kindsOnly) {
-            if (kindRecord(search, listed, entry, typed, known, record)) return true;
-            continue;
+            if (!kindRecord(search, listed, entry, typed, known, record)) continue;
+            handOut(search);
+            return true;
         }
         struct stat own, kind;
         bool link = false;
-        if (!statusOf(search.folder.get(), entry.hostName, own, kind, link)) continue;
-        EntryInfo info = infoOf(entry.hostName, own, kind, link);
+        if (!statusOf(search.folder.get(), table.hostNameText(entry), own, kind, link)) continue;
+        EntryInfo info = infoOf(table.hostName(entry), own, kind, link);
         if (!maskAllows(info.attributes, search.mask)) continue;
         record = FILEFINDBUF{};
         fillRecord(record, info);
-        fillName(record, entry.shortName);
+        fillName(record, table.shortName(entry));
+        handOut(search);
         delivered = DeliveredStatus{true, &search, search.table, listed.index, own, monotonicNow()};
         return true;
     }
@@ -258,20 +295,26 @@ bool userInGroup(gid_t group) {
 }  // namespace
 
 void packTime(time_t seconds, FDATE& date, FTIME& time) {
-    // The entries of a folder often share their time to the second; the
-    // local time of the same second is the same.
+    // The entries of a folder often share their time to the minute. Within
+    // one minute only the seconds differ, as long as the zone's offset is a
+    // whole number of minutes (zones change their offsets on whole minutes).
     thread_local bool packedAny = false;
-    thread_local time_t packedSeconds = 0;
+    thread_local bool packedClamped = false;
+    thread_local time_t packedMinute = 0;
     thread_local FDATE packedDate{};
     thread_local FTIME packedTime{};
-    if (packedAny && seconds == packedSeconds) {
+    time_t second = ((seconds % 60) + 60) % 60;
+    time_t minute = (seconds - second) / 60;
+    if (packedAny && minute == packedMinute) {
         date = packedDate;
         time = packedTime;
+        if (!packedClamped) time.twosecs = USHORT(second / 2);
         return;
     }
     std::tm local{};
     localtime_r(&seconds, &local);
     int year = local.tm_year + 1900;
+    bool clamped = year < 1980 || year > 2107;
     if (year < 1980) {
         local = std::tm{};
         year = 1980;
@@ -292,8 +335,9 @@ void packTime(time_t seconds, FDATE& date, FTIME& time) {
     time.twosecs = USHORT(std::min(local.tm_sec, 59) / 2);
     time.minutes = USHORT(local.tm_min);
     time.hours = USHORT(local.tm_hour);
-    packedAny = true;
-    packedSeconds = seconds;
+    packedAny = clamped || local.tm_gmtoff % 60 == 0;
+    packedClamped = clamped;
+    packedMinute = minute;
     packedDate = date;
     packedTime = time;
 }
@@ -306,7 +350,7 @@ bool isReadOnly(const struct stat& status) {
     return (status.st_mode & S_IWOTH) == 0;
 }
 
-USHORT attributesOf(const std::string& hostName, const struct stat& kindStatus,
+USHORT attributesOf(std::string_view hostName, const struct stat& kindStatus,
                     const struct stat& ownStatus, bool link) {
     USHORT attributes = kindAttribute(kindStatus.st_mode);
     if (!hostName.empty() && hostName[0] == '.') attributes |= FILE_HIDDEN;
@@ -319,6 +363,8 @@ void closeAllSearches() {
     searches.clear();
     forgetDeliveredStatus();
 }
+
+bool walkInProgress() { return openWalkSearches > 0; }
 
 bool takeDeliveredStatus(const FolderTable* table, uint32_t index, struct stat& own) {
     bool usable = delivered.valid && delivered.table == table && delivered.index == index &&
@@ -340,28 +386,40 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
     if (!phdir || !pffb || !pszFSpec) return ERROR_INVALID_PARAMETER;
     if (cbBuf < sizeof(FILEFINDBUF)) return ERROR_BUFFER_OVERFLOW;
     if (pcSearch) *pcSearch = 0;
+    // Walks that have left a folder leave its table behind.
+    dropReleasedTables();
     ResolvedPath path = resolveParent(pszFSpec);
     if (path.error) return path.error;
     if (path.lastName.empty()) return ERROR_NO_MORE_FILES;
 
     auto search = std::make_unique<Search>();
+    search->walk = (ulReserved & FIND_WALK) != 0;
     int folder = folderFd(path);
-    search->folder.reset(fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    // The search's own descriptor, for the status of each entry; opened
+    // afresh, it also reads the folder. Where it cannot be opened, a copy of
+    // the folder's descriptor does for the status, and the read tells why.
+    search->folder.reset(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int reader = search->folder.get();
+    if (!search->folder.valid()) search->folder.reset(fcntl(folder, F_DUPFD_CLOEXEC, 0));
     if (!search->folder.valid()) return errorFromErrno(errno);
     search->pattern = upperCased(path.lastName);
     search->mask = usAttr;
     search->kindsOnly = (ulReserved & FIND_KINDS_ONLY) != 0;
+    // One status of the folder, taken before it is read, for its own entry and its table.
+    struct stat folderStatus;
+    if (fstat(folder, &folderStatus) != 0) return errorFromErrno(errno);
     if (!path.atRoot() && maskAllows(FILE_DIRECTORY, usAttr)) {
         bool kindsOnly = search->kindsOnly;
         if (patternMatches(search->pattern, ".")) {
-            search->dotEntries.push_back(dotEntry(folder, ".", kindsOnly));
+            search->dotEntries.push_back(dotEntry(folder, ".", kindsOnly, &folderStatus));
         }
         if (patternMatches(search->pattern, "..")) {
             search->dotEntries.push_back(dotEntry(parentFolderFd(path), "..", kindsOnly));
         }
     }
-    USHORT error = scanFolder(folder, search->table, &search->listing);
+    USHORT error = scanFolder(folder, search->table, &search->listing, true, reader, &folderStatus);
     if (error) return error;
+    search->holdTable();
     *folderTableSlot(path) = search->table;
     FILEFINDBUF record{};
     if (!deliverNext(*search, record)) return ERROR_NO_MORE_FILES;
@@ -395,6 +453,7 @@ USHORT DosFindClose(HDIR hdir) {
     if (delivered.search == searches[hdir - 1].get()) forgetDeliveredStatus();
     searches[hdir - 1].reset();
     while (!searches.empty() && !searches.back()) searches.pop_back();
+    dropReleasedTables();
     return NO_ERROR;
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <optional>
 
@@ -38,9 +39,49 @@ struct TableKeyHash {
 };
 
 std::unordered_map<TableKey, std::unique_ptr<FolderTable>, TableKeyHash> tables;
+// Tables that only walks used, whose last search has closed: dropped as soon
+// as no drive's current directory chain points to them either.
+std::vector<FolderTable*> releasedTables;
 
-bool allowedCharacter(char c) {
+constexpr bool allowedInName(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '~';
+}
+
+// Which bytes a name of the old form may hold: as they are, and once upper-cased.
+struct NameCharacters {
+    bool allowed[256];
+    bool allowedOnceUpperCased[256];
+};
+constexpr NameCharacters makeNameCharacters() {
+    NameCharacters table{};
+    for (unsigned c = 0; c < 256; ++c) {
+        table.allowed[c] = allowedInName((unsigned char)c);
+        unsigned upper = c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+        table.allowedOnceUpperCased[c] = allowedInName((unsigned char)upper);
+    }
+    return table;
+}
+constexpr NameCharacters nameCharacters = makeNameCharacters();
+
+bool allowedCharacter(char c) { return nameCharacters.allowed[(unsigned char)c]; }
+
+// Whether text is of the old form: up to eight allowed characters, then
+// optionally a full stop and one to three more (allowed: the table to use).
+bool hasOldForm(std::string_view text, const bool (&allowed)[256]) {
+    size_t length = text.size();
+    size_t at = 0;
+    while (at < length && at < 9 && allowed[(unsigned char)text[at]]) ++at;
+    if (at == 0 || at > 8) return false;
+    if (at == length) return true;
+    if (text[at] != '.') return false;
+    size_t extension = ++at;
+    while (at < length && allowed[(unsigned char)text[at]]) ++at;
+    return at == length && at > extension && at - extension <= 3;
+}
+
+// Whether text upper-cased is of the old form.
+bool oldFormOnceUpperCased(std::string_view text) {
+    return hasOldForm(text, nameCharacters.allowedOnceUpperCased);
 }
 
 
@@ -80,12 +121,28 @@ bool tableIsFresh(const FolderTable& table, const struct stat& folder) {
            nanoseconds(table.syncedAt) - latest >= granularity;
 }
 
-uint32_t addEntry(FolderTable& table, std::string hostName, std::string shortName) {
+// Appends text and its NUL to the table's names; returns where it begins.
+uint32_t storeName(FolderTable& table, std::string_view text) {
+    size_t at = table.names.size();
+    table.names.resize(at + text.size() + 1);
+    std::memcpy(table.names.data() + at, text.data(), text.size());
+    table.names[at + text.size()] = '\0';
+    return uint32_t(at);
+}
+
+// hostHash and shortHash: foldedHash of the two names, when the caller has them.
+uint32_t addEntry(FolderTable& table, std::string_view hostName, std::string_view shortName,
+                  uint32_t hostHash, uint32_t shortHash) {
     uint32_t index = uint32_t(table.entries.size());
-    const FolderEntry& entry = table.entries.emplace_back(
-        FolderEntry{std::move(hostName), std::move(shortName), true, table.scanCount});
-    indexAdd(table.byShort, foldedHash(entry.shortName), index);
-    indexAdd(table.byFolded, foldedHash(entry.hostName), index);
+    FolderEntry entry;
+    entry.hostAt = storeName(table, hostName);
+    entry.shortAt = shortName == hostName ? entry.hostAt : storeName(table, shortName);
+    entry.hostLength = uint16_t(hostName.size());
+    entry.shortLength = uint8_t(shortName.size());
+    entry.seenInScan = uint32_t(table.scanCount);
+    table.entries.push_back(entry);
+    indexAdd(table.byName, hostHash, index);
+    if (shortHash != hostHash) indexAdd(table.byName, shortHash, index);
     ++table.presentCount;
     return index;
 }
@@ -103,14 +160,14 @@ std::optional<uint32_t> firstEntry(const NameIndex& index, std::string_view name
 
 // The entry with this short name (given out once, present or gone).
 std::optional<uint32_t> entryWithShortName(const FolderTable& table, std::string_view shortName) {
-    return firstEntry(table.byShort, shortName,
-                      [&](uint32_t entry) { return table.entries[entry].shortName == shortName; });
+    return firstEntry(table.byName, shortName,
+                      [&](uint32_t entry) { return table.shortName(table.entries[entry]) == shortName; });
 }
 
 // The entry, present or gone, with exactly this host name.
 std::optional<uint32_t> entryWithHostName(const FolderTable& table, std::string_view hostName) {
-    return firstEntry(table.byFolded, hostName,
-                      [&](uint32_t entry) { return table.entries[entry].hostName == hostName; });
+    return firstEntry(table.byName, hostName,
+                      [&](uint32_t entry) { return table.hostName(table.entries[entry]) == hostName; });
 }
 
 // The present entry with exactly this host name.
@@ -125,9 +182,9 @@ std::optional<uint32_t> presentEntry(const FolderTable& table, std::string_view 
 unsigned presentWithFold(const FolderTable& table, std::string_view hostName,
                          uint32_t* first = nullptr) {
     unsigned count = 0;
-    indexVisit(table.byFolded, foldedHash(hostName), [&](uint32_t index) {
+    indexVisit(table.byName, foldedHash(hostName), [&](uint32_t index) {
         const FolderEntry& entry = table.entries[index];
-        if (!entry.present || !foldedEqual(entry.hostName, hostName)) return false;
+        if (!entry.present || !foldedEqual(table.hostName(entry), hostName)) return false;
         if (count == 0 && first) *first = index;
         return ++count == 2;
     });
@@ -141,7 +198,7 @@ void markGone(FolderTable& table, uint32_t index) {
     --table.presentCount;
 }
 
-std::string nextAlias(FolderTable& table, const std::string& hostName) {
+std::string nextAlias(FolderTable& table, std::string_view hostName) {
     AliasParts parts = aliasPartsOf(hostName);
     unsigned& next = table.nextNumber[parts.stem];
     if (next == 0) next = 1;
@@ -151,37 +208,96 @@ std::string nextAlias(FolderTable& table, const std::string& hostName) {
     return alias;
 }
 
-// Gives names to host entries the table has not seen before. Names that are
-// their own short names come first, so that no alias takes one of them; the
-// aliases then go by host-name order.
-std::vector<uint32_t> addNewcomers(FolderTable& table, std::vector<std::string>& names) {
+// Names one after the other, each ended by a NUL, and where each begins: a
+// folder's new names without an allocation each.
+struct NameList {
+    std::vector<char> text;
+    std::vector<uint32_t> at;
+    size_t size() const { return at.size(); }
+    std::string_view operator[](size_t i) const {
+        size_t end = i + 1 < at.size() ? at[i + 1] : text.size();
+        return std::string_view(text.data() + at[i], end - at[i] - 1);
+    }
+    void add(std::string_view name) {
+        size_t begin = text.size();
+        at.push_back(uint32_t(begin));
+        text.resize(begin + name.size() + 1);
+        std::memcpy(text.data() + begin, name.data(), name.size());
+        text[begin + name.size()] = '\0';
+    }
+};
+
+// The longest name of the old form: 8.3.
+constexpr size_t OLD_FORM_LONGEST = 12;
+
+// text upper-cased into buffer when it is short enough to be of the old form;
+// an empty view (never of the old form) when it is longer.
+std::string_view upperCasedInto(std::string_view text, char* buffer /* OLD_FORM_LONGEST */) {
+    if (text.size() > OLD_FORM_LONGEST) return std::string_view();
+    for (size_t i = 0; i < text.size(); ++i) buffer[i] = upperCharacter(text[i]);
+    return std::string_view(buffer, text.size());
+}
+
+// Empties a scratch vector kept between calls, so that a walk's many small
+// folders cost no allocation each; a large folder's room is given back.
+template <typename T>
+void emptyScratch(std::vector<T>& scratch) {
+    constexpr size_t KEPT_ROOM = 4096;  // entries
+    if (scratch.capacity() > KEPT_ROOM)
+        std::vector<T>().swap(scratch);
+    else
+        scratch.clear();
+}
+
+// Gives names to host entries the table has not seen before, their indices
+// into indices. Names that are their own short names come first, so that no
+// alias takes one of them; the aliases then go by host-name order.
+void addNewcomers(FolderTable& table, const NameList& names, std::vector<uint32_t>& indices) {
+    static thread_local std::vector<uint32_t> hashes;
+    static thread_local std::vector<uint8_t> kinds;
+    static thread_local std::vector<uint32_t> seen;
+    static thread_local std::vector<uint32_t> needAlias;
     size_t count = names.size();
     // In a table that has never held a name, no newcomer can clash with one.
     bool firstNames = table.entries.empty();
-    std::vector<uint32_t> indices(count);
-    std::vector<std::string> folds(count);
-    // Newcomers of the old form by the hash of their name, so that those that
-    // share a name with another newcomer sit in one run of equal hashes.
-    std::vector<std::pair<uint32_t, uint32_t>> oldForm;  // hash, newcomer
+    indices.assign(count, 0);
+    // What each newcomer is: of the old form once upper-cased, and whether
+    // another newcomer has the same name with case ignored (then neither is
+    // its own short name).
+    enum : uint8_t { NOT_OLD_FORM, OWN_NAME_CANDIDATE, SHARED_NAME };
+    hashes.resize(count);
+    kinds.resize(count);
+    size_t nameBytes = 0;
+    size_t oldFormCount = 0;
     for (size_t i = 0; i < count; ++i) {
-        folds[i] = upperCased(names[i]);
-        if (isOldFormName(folds[i])) oldForm.emplace_back(foldedHash(folds[i]), uint32_t(i));
+        hashes[i] = foldedHash(names[i]);
+        // The host name and, at most, a short name of 12 characters, with their NULs.
+        nameBytes += names[i].size() + 14;
+        kinds[i] = oldFormOnceUpperCased(names[i]) ? OWN_NAME_CANDIDATE : NOT_OLD_FORM;
+        if (kinds[i] != NOT_OLD_FORM) ++oldFormCount;
     }
-    std::sort(oldForm.begin(), oldForm.end());
-    std::vector<bool> ownNameCandidate(count);
-    for (size_t run = 0, end = 0; run < oldForm.size(); run = end) {
-        for (end = run + 1; end < oldForm.size() && oldForm[end].first == oldForm[run].first;) ++end;
-        for (size_t k = run; k < end; ++k) {
-            bool shared = false;
-            for (size_t other = run; other < end && !shared; ++other) {
-                shared = other != k && folds[oldForm[other].second] == folds[oldForm[k].second];
+    table.names.reserve(table.names.size() + nameBytes);
+    // The old-form newcomers by their hash, each name once (newcomer + 1).
+    size_t size = 16;
+    while (size < oldFormCount * 2) size *= 2;
+    seen.assign(size, 0);
+    for (size_t i = 0; i < count; ++i) {
+        if (kinds[i] == NOT_OLD_FORM) continue;
+        size_t at = hashes[i] & (size - 1);
+        for (;; at = (at + 1) & (size - 1)) {
+            if (seen[at] == 0) {
+                seen[at] = uint32_t(i + 1);
+                break;
             }
-            ownNameCandidate[oldForm[k].second] = !shared;
+            size_t other = seen[at] - 1;
+            if (hashes[other] == hashes[i] && foldedEqual(names[other], names[i])) {
+                kinds[other] = kinds[i] = SHARED_NAME;
+                break;
+            }
         }
     }
-    indexReserve(table.byShort, count);
-    indexReserve(table.byFolded, count);
-    std::vector<size_t> needAlias;
+    indexReserve(table.byName, count);  // aliases add one more each as they come
+    needAlias.clear();
     for (size_t i = 0; i < count; ++i) {
         std::optional<uint32_t> gone;
         if (!firstNames) gone = entryWithHostName(table, names[i]);
@@ -189,29 +305,57 @@ std::vector<uint32_t> addNewcomers(FolderTable& table, std::vector<std::string>&
             indices[i] = *gone;
             FolderEntry& entry = table.entries[*gone];
             entry.present = true;
-            entry.seenInScan = table.scanCount;
+            entry.seenInScan = uint32_t(table.scanCount);
             ++table.presentCount;
             continue;
         }
-        bool own = ownNameCandidate[i] &&
-                   (firstNames ||
-                    (presentWithFold(table, names[i]) == 0 && !entryWithShortName(table, folds[i])));
+        if (kinds[i] != OWN_NAME_CANDIDATE) {
+            needAlias.push_back(uint32_t(i));
+            continue;
+        }
+        char foldText[OLD_FORM_LONGEST];
+        std::string_view fold = upperCasedInto(names[i], foldText);
+        bool own = firstNames ||
+                   (presentWithFold(table, names[i]) == 0 && !entryWithShortName(table, fold));
         if (own) {
-            indices[i] = addEntry(table, names[i], folds[i]);
+            // The short name is the host name upper-cased: the same folded hash.
+            indices[i] = addEntry(table, names[i], fold, hashes[i], hashes[i]);
         } else {
-            needAlias.push_back(i);
+            needAlias.push_back(uint32_t(i));
         }
     }
     std::sort(needAlias.begin(), needAlias.end(),
-              [&](size_t a, size_t b) { return names[a] < names[b]; });
-    for (size_t i : needAlias) indices[i] = addEntry(table, names[i], nextAlias(table, names[i]));
-    return indices;
+              [&](uint32_t a, uint32_t b) { return names[a] < names[b]; });
+    for (uint32_t i : needAlias) {
+        std::string alias = nextAlias(table, names[i]);
+        indices[i] = addEntry(table, names[i], alias, hashes[i], foldedHash(alias));
+    }
+    emptyScratch(hashes);
+    emptyScratch(kinds);
+    emptyScratch(seen);
+    emptyScratch(needAlias);
 }
 
-FolderTable& tableOf(const struct stat& folder) {
+// The folder's table, made when there is none: for a search (bySearch) one
+// whose names nothing holds yet. Any other use keeps the table.
+FolderTable& tableOf(const struct stat& folder, bool bySearch = false) {
     auto& slot = tables[TableKey{folder.st_dev, folder.st_ino}];
-    if (!slot) slot = std::make_unique<FolderTable>();
+    if (!slot) {
+        slot = std::make_unique<FolderTable>();
+        slot->device = folder.st_dev;
+        slot->inode = folder.st_ino;
+        slot->walkOnly = bySearch;
+    } else if (!bySearch) {
+        slot->walkOnly = false;
+    }
     return *slot;
+}
+
+// A lookup outside a walk holds what it finds (a path, a name handed to the
+// program), so the table is kept from then on; a walk's own lookups (entering
+// and removing what it found) hold nothing beyond the walk.
+void noteLookup(FolderTable& table) {
+    if (!walkInProgress()) table.walkOnly = false;
 }
 
 FolderTable* existingTable(int dirFd, FolderTable** slot) {
@@ -233,8 +377,8 @@ NameLookup findInTable(const FolderTable& table, const std::string& folded) {
             return result;
         }
         result.index = *byShort;
-        result.hostName = entry.hostName;
-        result.shortName = entry.shortName;
+        result.hostName = table.hostName(entry);
+        result.shortName = table.shortName(entry);
         return result;
     }
     uint32_t found = 0;
@@ -245,15 +389,13 @@ NameLookup findInTable(const FolderTable& table, const std::string& folded) {
         result.error = ERROR_ACCESS_DENIED;  // the name could mean either entry
     } else {
         result.index = found;
-        result.hostName = table.entries[result.index].hostName;
-        result.shortName = table.entries[result.index].shortName;
+        result.hostName = table.hostName(table.entries[result.index]);
+        result.shortName = table.shortName(table.entries[result.index]);
     }
     return result;
 }
 
 }  // namespace
-
-char upperCharacter(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 uint32_t foldedHash(std::string_view text) {
     // FNV-1a over the upper-cased bytes.
@@ -299,17 +441,7 @@ bool foldedEqual(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool isOldFormName(std::string_view text) {
-    size_t dot = text.find('.');
-    std::string_view base = text.substr(0, dot);
-    if (base.empty() || base.size() > 8) return false;
-    if (dot != std::string_view::npos) {
-        std::string_view extension = text.substr(dot + 1);
-        if (extension.empty() || extension.size() > 3) return false;
-        if (!std::all_of(extension.begin(), extension.end(), allowedCharacter)) return false;
-    }
-    return std::all_of(base.begin(), base.end(), allowedCharacter);
-}
+bool isOldFormName(std::string_view text) { return hasOldForm(text, nameCharacters.allowed); }
 
 std::string upperCased(std::string_view text) {
     std::string result(text);
@@ -340,23 +472,31 @@ namespace {
 // Reads the folder whose status (taken before the read) is given into its
 // table, and the entries into listing when one is asked for.
 USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePointer,
-                  std::vector<ListedEntry>* listing) {
+                  SharedListing* listing, bool bySearch, int givenReader) {
     timespec startedAt = now();
-    // A descriptor of its own, so that the read starts at the folder's beginning.
-    Fd reader(openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // A descriptor of its own, so that the read starts at the folder's
+    // beginning: the caller's fresh one, or one opened here.
+    Fd ownReader;
+    if (givenReader < 0) ownReader.reset(openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int reader = givenReader >= 0 ? givenReader : ownReader.get();
     // A folder removed by another program while we hold it has no entries left.
-    bool removed = !reader.valid() && errno == ENOENT && folder.st_nlink == 0;
-    if (!reader.valid() && !removed) return errorFromErrno(errno);
+    bool removed = reader < 0 && errno == ENOENT && folder.st_nlink == 0;
+    if (reader < 0 && !removed) return errorFromErrno(errno);
 
-    FolderTable& table = tableOf(folder);
+    FolderTable& table = tableOf(folder, bySearch);
     tablePointer = &table;
     uint64_t scan = ++table.scanCount;
-    // Kept between reads so that their room is reused.
-    static thread_local std::vector<std::string> newcomers;
-    static thread_local std::vector<size_t> newcomerSlots;  // positions in the listing
-    newcomers.clear();
+    // The names the table does not know yet and their positions in the
+    // listing; kept between reads (see emptyScratch).
+    static thread_local NameList newcomers;
+    static thread_local std::vector<uint32_t> newcomerSlots;
+    static thread_local std::vector<uint32_t> indices;
+    newcomers.text.clear();
+    newcomers.at.clear();
     newcomerSlots.clear();
-    std::vector<ListedEntry>& read = table.lastListing;
+    if (!table.lastListing || table.lastListing.use_count() > 1)
+        table.lastListing = std::make_shared<std::vector<ListedEntry>>();
+    std::vector<ListedEntry>& read = *table.lastListing;
     table.lastListingValid = false;
     read.clear();
     // A table that holds no present entry (a folder read for the first time)
@@ -367,49 +507,89 @@ USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePoint
         std::optional<uint32_t> known;
         if (anyPresent) known = presentEntry(table, name);
         if (known) {
-            table.entries[*known].seenInScan = scan;
+            table.entries[*known].seenInScan = uint32_t(scan);
             read.push_back(ListedEntry{*known, type});
         } else {
-            newcomers.emplace_back(name);
-            newcomerSlots.push_back(read.size());
+            newcomers.add(name);
+            newcomerSlots.push_back(uint32_t(read.size()));
             read.push_back(ListedEntry{0, type});
         }
     };
     // A folder removed meanwhile (ENOENT) has nothing left in it.
-    if (!removed && readDirectoryEntries(reader.get(), list) != 0 && errno != ENOENT)
+    if (!removed && readDirectoryEntries(reader, list) != 0 && errno != ENOENT)
         return errorFromErrno(errno);
     if (anyPresent) {
         for (uint32_t i = 0; i < table.entries.size(); ++i) {
-            if (table.entries[i].present && table.entries[i].seenInScan != scan) markGone(table, i);
+            if (table.entries[i].present && table.entries[i].seenInScan != uint32_t(scan))
+                markGone(table, i);
         }
     }
-    std::vector<uint32_t> indices = addNewcomers(table, newcomers);
+    addNewcomers(table, newcomers, indices);
     for (size_t i = 0; i < indices.size(); ++i) read[newcomerSlots[i]].index = indices[i];
+    emptyScratch(newcomers.text);
+    emptyScratch(newcomers.at);
+    emptyScratch(newcomerSlots);
+    emptyScratch(indices);
     table.synced = true;
     table.syncedModified = folder.st_mtim;
     table.syncedChanged = folder.st_ctim;
     table.syncedAt = startedAt;
     table.lastListingValid = true;
-    if (listing) *listing = read;
+    if (listing) *listing = table.lastListing;
     return NO_ERROR;
 }
 
 }  // namespace
 
-USHORT scanFolder(int dirFd, FolderTable*& tablePointer, std::vector<ListedEntry>* listing) {
+USHORT scanFolder(int dirFd, FolderTable*& tablePointer, SharedListing* listing,
+                  bool bySearch, int reader, const struct stat* status) {
     struct stat folder;
-    if (fstat(dirFd, &folder) != 0) return errorFromErrno(errno);
+    if (status)
+        folder = *status;
+    else if (fstat(dirFd, &folder) != 0)
+        return errorFromErrno(errno);
     // A second search of an unchanged folder (a name search, then the walk
     // over its subdirectories) delivers what the first one read.
     auto known = tables.find(TableKey{folder.st_dev, folder.st_ino});
     if (known != tables.end() && known->second->lastListingValid &&
         tableIsFresh(*known->second, folder)) {
         tablePointer = known->second.get();
+        if (!bySearch) tablePointer->walkOnly = false;
         if (listing) *listing = tablePointer->lastListing;
         return NO_ERROR;
     }
-    return readFolder(dirFd, folder, tablePointer, listing);
+    return readFolder(dirFd, folder, tablePointer, listing, bySearch, reader);
 }
+
+void tableSearchOpened(FolderTable& table) { ++table.openSearches; }
+
+void tableSearchClosed(FolderTable& table) {
+    if (--table.openSearches > 0 || !table.walkOnly || table.releasable) return;
+    table.releasable = true;
+    releasedTables.push_back(&table);
+}
+
+void dropReleasedTables() {
+    for (size_t i = 0; i < releasedTables.size();) {
+        FolderTable* table = releasedTables[i];
+        bool unused = table->walkOnly && table->openSearches == 0;
+        if (unused && tableOnADriveChain(table)) {
+            ++i;  // still a current directory: looked at again later
+            continue;
+        }
+        releasedTables[i] = releasedTables.back();
+        releasedTables.pop_back();
+        if (!unused) {
+            table->releasable = false;
+            continue;
+        }
+        forgetDeliveredStatus();  // it may name the table
+        auto it = tables.find(TableKey{table->device, table->inode});
+        if (it != tables.end() && it->second.get() == table) tables.erase(it);
+    }
+}
+
+size_t folderTableCount() { return tables.size(); }
 
 NameLookup lookupName(int dirFd, std::string_view name, FolderTable** slot) {
     NameLookup result;
@@ -420,6 +600,7 @@ NameLookup lookupName(int dirFd, std::string_view name, FolderTable** slot) {
     std::string folded = upperCased(name);
     FolderTable* table = slot ? *slot : nullptr;
     if (table) {
+        noteLookup(*table);
         result = findInTable(*table, folded);
         if (result.error != ERROR_FILE_NOT_FOUND) return result;
     }
@@ -432,12 +613,13 @@ NameLookup lookupName(int dirFd, std::string_view name, FolderTable** slot) {
     }
     const FolderTable* searched = table;  // the table that already missed, if any
     table = &tableOf(folder);
+    noteLookup(*table);
     if (slot) *slot = table;
     if (table->scanCount > 0) {
         if (table != searched) result = findInTable(*table, folded);
         if (result.error != ERROR_FILE_NOT_FOUND || tableIsFresh(*table, folder)) return result;
     }
-    USHORT error = readFolder(dirFd, folder, table, nullptr);
+    USHORT error = readFolder(dirFd, folder, table, nullptr, false, -1);
     if (error) {
         result = NameLookup{};
         result.error = error;
@@ -457,8 +639,8 @@ NameLookup lookupHostName(int dirFd, std::string_view hostName, FolderTable** sl
             result.error = ERROR_ACCESS_DENIED;  // case twins: either could be meant
         } else {
             result.index = first;
-            result.hostName = table.entries[first].hostName;
-            result.shortName = table.entries[first].shortName;
+            result.hostName = table.hostName(table.entries[first]);
+            result.shortName = table.shortName(table.entries[first]);
         }
         return result;
     };
@@ -469,6 +651,7 @@ NameLookup lookupHostName(int dirFd, std::string_view hostName, FolderTable** sl
         return failed;
     }
     FolderTable* table = &tableOf(folder);
+    noteLookup(*table);
     if (slot) *slot = table;
     if (table->scanCount > 0) {
         NameLookup known = find(*table);
@@ -486,7 +669,7 @@ NameLookup lookupHostName(int dirFd, std::string_view hostName, FolderTable** sl
         if (known.error == ERROR_FILE_NOT_FOUND && readJustNow) return known;
         if (known.error != NO_ERROR && tableIsFresh(*table, folder)) return known;
     }
-    if (USHORT error = readFolder(dirFd, folder, table, nullptr)) {
+    if (USHORT error = readFolder(dirFd, folder, table, nullptr, false, -1)) {
         NameLookup failed;
         failed.error = error;
         return failed;
@@ -499,35 +682,41 @@ NameLookup lookupHostName(int dirFd, std::string_view hostName, FolderTable** sl
 void noteAdded(int dirFd, const std::string& hostName, FolderTable** slot) {
     FolderTable* table = existingTable(dirFd, slot);
     if (!table || table->scanCount == 0) return;
+    noteLookup(*table);
     table->lastListingValid = false;
     if (!presentEntry(*table, hostName)) {
-        std::vector<std::string> names{hostName};
-        addNewcomers(*table, names);
+        NameList names;
+        names.add(hostName);
+        std::vector<uint32_t> indices;
+        addNewcomers(*table, names, indices);
     }
 }
 
 void noteRemoved(int dirFd, const std::string& hostName, FolderTable** slot) {
     FolderTable* table = existingTable(dirFd, slot);
     if (!table || table->scanCount == 0) return;
+    noteLookup(*table);
     table->lastListingValid = false;
     if (std::optional<uint32_t> index = presentEntry(*table, hostName)) markGone(*table, *index);
 }
 
 void forgetFolderTables() {
     forgetDeliveredStatus();  // it names a table
+    releasedTables.clear();
     tables.clear();
 }
 
 std::string shortNameOf(int dirFd, const std::string& hostName) {
     FolderTable* table = existingTable(dirFd, nullptr);
     if (table) {
+        noteLookup(*table);
         if (std::optional<uint32_t> index = presentEntry(*table, hostName)) {
-            return table->entries[*index].shortName;
+            return std::string(table->shortName(table->entries[*index]));
         }
     }
     if (scanFolder(dirFd, table, nullptr) != NO_ERROR) return std::string();
     std::optional<uint32_t> index = presentEntry(*table, hostName);
-    return index ? table->entries[*index].shortName : std::string();
+    return index ? std::string(table->shortName(table->entries[*index])) : std::string();
 }
 
 }  // namespace hostfs

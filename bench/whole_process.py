@@ -1,0 +1,297 @@
+#!/usr/bin/env python3
+"""Whole-process timings of the real program beside a standard tool.
+
+Each run starts the program afresh in a pseudo terminal of 80 x 25 (its own
+session, as a user's terminal would hold it), waits for its first full screen
+and, for a command, presses the command's key and waits for its result. A
+moment is "done" when the program has sent nothing and used no processor time
+for QUIET seconds; the time taken is that of the last byte it sent before.
+The start-up banner's fixed sleep (2.5 s) is taken off the first-screen time;
+the gap seen in the output around it is printed so that the subtraction can be
+checked.
+
+Every run of the program is paired with a run of the tool (a fresh process,
+its output to /dev/null), the files synced before each; the medians of both,
+their spread (lowest and highest) and the median of the per-pair ratios are
+printed.
+
+Usage (the scripts in bench/ call it):
+  whole_process.py first-screen PROGRAM FOLDER RUNS -- TOOL...
+  whole_process.py command KEY PROGRAM FOLDER RUNS [--prepare CMD] [--gone PATH] -- TOOL...
+  whole_process.py memory PROGRAM FOLDER [KEY]
+"""
+import argparse
+import fcntl
+import os
+import pty
+import select
+import shlex
+import signal
+import statistics
+import struct
+import subprocess
+import sys
+import termios
+import time
+
+BANNER_SLEEP = 2.5
+QUIET = 0.5
+KEYS = {
+    "F3": b"\x1bOR",
+    "F4": b"\x1bOS",
+    "F5": b"\x1b[15~",
+    "F8": b"\x1b[19~",
+}
+
+
+def cpu_ticks(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+    except OSError:
+        return None
+
+
+def cpu_split(pid):
+    """User and system processor seconds used so far."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    ticks = os.sysconf("SC_CLK_TCK")
+    return int(fields[11]) / ticks, int(fields[12]) / ticks
+
+
+def memory_of(pid):
+    """Peak and current resident size in kB."""
+    peak = current = 0
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                peak = int(line.split()[1])
+            elif line.startswith("VmRSS:"):
+                current = int(line.split()[1])
+    return peak, current
+
+
+class Program:
+    """The program in a pseudo terminal, with the arrival time of every byte it sends."""
+
+    def __init__(self, program, folder, config):
+        env = dict(os.environ)
+        env.update(TERM="xterm-256color", KORVANEL_DRIVES=f"C={folder}", KORVANEL_SESSION="inline")
+        env.pop("TMUX", None)
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        self.chunks = []  # (time, bytes)
+        self.started = time.perf_counter()
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.chdir(folder)
+            os.execve(program, [program, config], env)
+        self.pid, self.fd = pid, fd
+        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+
+    def read_for(self, seconds):
+        end = time.perf_counter() + seconds
+        while True:
+            left = end - time.perf_counter()
+            if left <= 0:
+                return
+            ready, _, _ = select.select([self.fd], [], [], left)
+            if ready:
+                try:
+                    data = os.read(self.fd, 65536)
+                except OSError:
+                    return
+                if not data:
+                    return
+                self.chunks.append((time.perf_counter(), data))
+
+    def wait_done(self, since, ready=lambda: True, limit=600):
+        """The time of the last byte after since, once the program has been
+        quiet (no output, no processor time) for QUIET seconds and ready()."""
+        deadline = time.perf_counter() + limit
+        ticks = cpu_ticks(self.pid)
+        quiet_from = time.perf_counter()
+        while time.perf_counter() < deadline:
+            self.read_for(0.01)
+            now = time.perf_counter()
+            t = cpu_ticks(self.pid)
+            if t is None:
+                raise RuntimeError("the program ended")
+            last = self.chunks[-1][0] if self.chunks else self.started
+            if t != ticks or last > quiet_from:
+                ticks = t
+                quiet_from = now
+            if now - quiet_from >= QUIET and last > since and ready():
+                return last
+        raise RuntimeError("the program did not settle")
+
+    def output_since(self, since):
+        return b"".join(data for t, data in self.chunks if t > since)
+
+    def banner_gap(self):
+        gaps = [b[0] - a[0] for a, b in zip(self.chunks, self.chunks[1:])]
+        return max(gaps) if gaps else 0.0
+
+    def first_screen(self):
+        """Seconds to the first full screen, the banner's sleep taken off."""
+        # The banner, then its sleep: nothing is sent for most of it.
+        while not self.chunks:
+            self.read_for(0.05)
+        self.read_for(BANNER_SLEEP - 0.3)
+        done = self.wait_done(self.started + BANNER_SLEEP - 0.3)
+        return done - self.started - BANNER_SLEEP
+
+    def press(self, key):
+        os.write(self.fd, key)
+        return time.perf_counter()
+
+    def end(self):
+        try:
+            os.kill(self.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        self.read_for(0.05)
+        os.waitpid(self.pid, 0)
+        os.close(self.fd)
+
+
+def run_tool(tool):
+    subprocess.run(["sync"], check=True)
+    start = time.perf_counter()
+    subprocess.run(tool, stdout=subprocess.DEVNULL, check=True)
+    return time.perf_counter() - start
+
+
+def write_config(folder):
+    path = os.path.join(os.path.dirname(folder.rstrip("/")), "bench.ini")
+    with open(path, "w") as f:
+        f.write("del0: off\nentr: off\n")
+    return path
+
+
+def tool_name(tool):
+    """The tool and its options, without the paths it is given."""
+    return " ".join([tool[0]] + [word for word in tool[1:] if word.startswith("-")])
+
+
+def report(name, ours, theirs, tool_name, extra=""):
+    ratios = [a / b for a, b in zip(ours, theirs)]
+    ms = lambda v: f"{v * 1000:9.1f} ms"
+    print(f"{name:<14} median {ms(statistics.median(ours))}  "
+          f"(spread {min(ours) * 1000:.1f} .. {max(ours) * 1000:.1f})")
+    print(f"{tool_name:<14} median {ms(statistics.median(theirs))}  "
+          f"(spread {min(theirs) * 1000:.1f} .. {max(theirs) * 1000:.1f})")
+    print(f"{'ratio':<14} median {statistics.median(ratios):9.2f}     "
+          f"(spread {min(ratios):.2f} .. {max(ratios):.2f}, {len(ratios)} pairs; "
+          f"ratio of the medians {statistics.median(ours) / statistics.median(theirs):.2f}){extra}")
+
+
+def first_screen(args):
+    config = write_config(args.folder)
+    ours, theirs, gaps, peaks, users, systems = [], [], [], [], [], []
+    for _ in range(args.runs):
+        subprocess.run(["sync"], check=True)
+        program = Program(args.program, args.folder, config)
+        ours.append(program.first_screen())
+        gaps.append(program.banner_gap())
+        peaks.append(memory_of(program.pid)[0])
+        user, system = cpu_split(program.pid)
+        users.append(user)
+        systems.append(system)
+        program.end()
+        theirs.append(run_tool(args.tool))
+    report("first screen", ours, theirs, tool_name(args.tool),
+           f"\nbanner gap median {statistics.median(gaps) * 1000:.1f} ms (2500 taken off); "
+           f"peak resident median {statistics.median(peaks) / 1024:.1f} MB; "
+           f"processor time median: user {statistics.median(users) * 1000:.0f} ms, "
+           f"system {statistics.median(systems) * 1000:.0f} ms")
+
+
+def command(args):
+    config = write_config(args.folder)
+    ours, theirs = [], []
+    for _ in range(args.runs):
+        if args.prepare:
+            subprocess.run(args.prepare, shell=True, check=True)
+        subprocess.run(["sync"], check=True)
+        program = Program(args.program, args.folder, config)
+        program.first_screen()
+        for text in args.before or []:
+            program.press(text.encode().decode("unicode_escape").encode("latin-1"))
+            program.wait_done(time.perf_counter())
+        def ready():
+            if args.gone and os.path.lexists(args.gone):
+                return False
+            return not args.made or os.path.lexists(args.made)
+        pressed = program.press(KEYS[args.key])
+        if args.then:
+            program.wait_done(pressed)
+            pressed = program.press(args.then.encode().decode("unicode_escape").encode("latin-1"))
+        done = program.wait_done(pressed, ready)
+        if args.made and not os.path.lexists(args.made):
+            raise RuntimeError(f"{args.made} was not made")
+        if args.expect and args.expect.encode() not in program.output_since(pressed):
+            raise RuntimeError(f"no {args.expect!r} after the key")
+        ours.append(done - pressed)
+        program.end()
+        if args.prepare:
+            subprocess.run(args.prepare, shell=True, check=True)
+        theirs.append(run_tool(args.tool))
+    report(args.name, ours, theirs, tool_name(args.tool))
+
+
+def memory(args):
+    config = write_config(args.folder)
+    program = Program(args.program, args.folder, config)
+    program.first_screen()
+    peak, current = memory_of(program.pid)
+    print(f"after the first screen: peak resident {peak / 1024:.1f} MB, resident {current / 1024:.1f} MB")
+    if args.key:
+        pressed = program.press(KEYS[args.key])
+        program.wait_done(pressed)
+        peak, current = memory_of(program.pid)
+        print(f"after {args.key}:            peak resident {peak / 1024:.1f} MB, resident {current / 1024:.1f} MB")
+    program.end()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    sub = parser.add_subparsers(dest="mode", required=True)
+    p = sub.add_parser("first-screen")
+    p.add_argument("program")
+    p.add_argument("folder")
+    p.add_argument("runs", type=int)
+    p.set_defaults(run=first_screen)
+    p = sub.add_parser("command")
+    p.add_argument("name")
+    p.add_argument("key")
+    p.add_argument("program")
+    p.add_argument("folder")
+    p.add_argument("runs", type=int)
+    p.add_argument("--prepare", help="shell command run before each run of ours and of the tool")
+    p.add_argument("--gone", help="the command is done only once this path is gone")
+    p.add_argument("--made", help="the command is done only once this path exists")
+    p.add_argument("--before", action="append", help="keys typed (and settled) before the timed key")
+    p.add_argument("--then", help="keys typed after the timed key settles (timed from them)")
+    p.add_argument("--expect", help="text that must be sent after the key")
+    p.set_defaults(run=command)
+    p = sub.add_parser("memory")
+    p.add_argument("program")
+    p.add_argument("folder")
+    p.add_argument("key", nargs="?")
+    p.set_defaults(run=memory)
+    argv = sys.argv[1:]
+    tool = []
+    if "--" in argv:
+        tool = argv[argv.index("--") + 1:]
+        argv = argv[:argv.index("--")]
+    args = parser.parse_args(argv)
+    args.tool = tool
+    args.program = os.path.abspath(args.program)
+    args.run(args)
+
+
+if __name__ == "__main__":
+    main()
