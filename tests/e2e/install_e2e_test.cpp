@@ -98,7 +98,9 @@ TEST(InstallTest, TheDebianPackageHoldsTheSameFilesAndNamesItsDependencies) {
     std::string fields = contents(log);
     EXPECT_NE(fields.find("Package: korvanel\n"), std::string::npos) << fields;
     EXPECT_NE(fields.find("Version: " KORVANEL_VERSION "\n"), std::string::npos) << fields;
-    for (const char* dependency : {"libc6", "libtinfo6", "libstdc++6"})
+    // The shared libraries of every build (the C++ runtime is linked in,
+    // except in a sanitizer build).
+    for (const char* dependency : {"libc6", "libtinfo6"})
         EXPECT_NE(fields.find(dependency), std::string::npos) << dependency << "\n" << fields;
 
     ASSERT_EQ(run("dpkg-deb -c '" + package + "'", log), 0);
