@@ -368,6 +368,24 @@ FolderTable* existingTable(int dirFd, FolderTable** slot) {
     return it->second.get();
 }
 
+// The one present entry whose host name is name with case ignored; two or
+// more (case twins) could each be meant, and none is chosen.
+NameLookup findByHostName(const FolderTable& table, std::string_view name) {
+    NameLookup result;
+    uint32_t found = 0;
+    unsigned matches = presentWithFold(table, name, &found);
+    if (matches == 0) {
+        result.error = ERROR_FILE_NOT_FOUND;
+    } else if (matches > 1) {
+        result.error = ERROR_ACCESS_DENIED;
+    } else {
+        result.index = found;
+        result.hostName = table.hostName(table.entries[found]);
+        result.shortName = table.shortName(table.entries[found]);
+    }
+    return result;
+}
+
 NameLookup findInTable(const FolderTable& table, const std::string& folded) {
     NameLookup result;
     if (std::optional<uint32_t> byShort = entryWithShortName(table, folded)) {
@@ -381,18 +399,7 @@ NameLookup findInTable(const FolderTable& table, const std::string& folded) {
         result.shortName = table.shortName(entry);
         return result;
     }
-    uint32_t found = 0;
-    unsigned matches = presentWithFold(table, folded, &found);
-    if (matches == 0) {
-        result.error = ERROR_FILE_NOT_FOUND;
-    } else if (matches > 1) {
-        result.error = ERROR_ACCESS_DENIED;  // the name could mean either entry
-    } else {
-        result.index = found;
-        result.hostName = table.hostName(table.entries[result.index]);
-        result.shortName = table.shortName(table.entries[result.index]);
-    }
-    return result;
+    return findByHostName(table, folded);
 }
 
 }  // namespace
@@ -629,21 +636,7 @@ NameLookup lookupName(int dirFd, std::string_view name, FolderTable** slot) {
 }
 
 NameLookup lookupHostName(int dirFd, std::string_view hostName, FolderTable** slot) {
-    auto find = [&](const FolderTable& table) {
-        NameLookup result;
-        uint32_t first = 0;
-        unsigned matches = presentWithFold(table, hostName, &first);
-        if (matches == 0) {
-            result.error = ERROR_FILE_NOT_FOUND;
-        } else if (matches > 1) {
-            result.error = ERROR_ACCESS_DENIED;  // case twins: either could be meant
-        } else {
-            result.index = first;
-            result.hostName = table.hostName(table.entries[first]);
-            result.shortName = table.shortName(table.entries[first]);
-        }
-        return result;
-    };
+    auto find = [&](const FolderTable& table) { return findByHostName(table, hostName); };
     struct stat folder;
     if (fstat(dirFd, &folder) != 0) {
         NameLookup failed;
