@@ -11,7 +11,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,13 +102,7 @@ bool reachesItsTarget(int sourceFolder, const std::string& sourceName, const str
 // Renames a finished temporary entry to its name; into a folder this copy
 // made, without replacing anything that appeared there meanwhile.
 int renameIntoPlace(const TargetFolder& folder, const std::string& temporary, const std::string& name) {
-#ifdef SYS_renameat2
-    if (folder.fresh) {
-        long result = syscall(SYS_renameat2, folder.fd, temporary.c_str(), folder.fd, name.c_str(),
-                              RENAME_NOREPLACE);
-        if (result == 0 || (errno != EINVAL && errno != ENOSYS)) return int(result);
-    }
-#endif
+    if (folder.fresh) return renameNoReplace(folder.fd, temporary.c_str(), folder.fd, name.c_str());
     return renameat(folder.fd, temporary.c_str(), folder.fd, name.c_str());
 }
 
@@ -122,23 +115,12 @@ USHORT placeTemporary(const TargetFolder& folder, const std::string& temporary, 
     return error;
 }
 
-struct Identity {
-    dev_t device;
-    ino_t inode;
-    bool operator==(const Identity&) const = default;
-};
-struct IdentityHash {
-    size_t operator()(const Identity& id) const {
-        return std::hash<uint64_t>()(uint64_t(id.device) * 0x9E3779B97F4A7C15ull ^ uint64_t(id.inode));
-    }
-};
-Identity identityOf(const struct stat& status) { return Identity{status.st_dev, status.st_ino}; }
 
 // The first copy of a source entry with more than one hard link: where it
 // went (below the top target folder) and what it is there.
 struct LinkedCopy {
     std::string path;
-    Identity copy;
+    EntryIdentity copy;
 };
 
 struct TreeCopy {
@@ -149,14 +131,14 @@ struct TreeCopy {
     // The folder being read and every folder above it, and the same for the
     // folder being written: no folder is copied into itself, nor merged onto
     // a folder that holds it.
-    std::vector<Identity> sourceFolders;
-    std::vector<Identity> targetFolders;
-    std::unordered_map<Identity, LinkedCopy, IdentityHash> links;
+    std::vector<EntryIdentity> sourceFolders;
+    std::vector<EntryIdentity> targetFolders;
+    std::unordered_map<EntryIdentity, LinkedCopy, EntryIdentityHash> links;
 };
 
 // The folder and every folder above it, up to the root.
-std::vector<Identity> foldersUpFrom(int folder) {
-    std::vector<Identity> chain;
+std::vector<EntryIdentity> foldersUpFrom(int folder) {
+    std::vector<EntryIdentity> chain;
     Fd current(fcntl(folder, F_DUPFD_CLOEXEC, 0));
     for (int depth = 0; current.valid() && depth < 4096; ++depth) {
         struct stat here;
@@ -171,7 +153,7 @@ std::vector<Identity> foldersUpFrom(int folder) {
     return chain;
 }
 
-bool holds(const std::vector<Identity>& folders, const struct stat& entry) {
+bool holds(const std::vector<EntryIdentity>& folders, const struct stat& entry) {
     return std::find(folders.begin(), folders.end(), identityOf(entry)) != folders.end();
 }
 

@@ -16,7 +16,6 @@
 #include "platform/host/hostfs_internal.h"
 
 namespace hostfs {
-namespace {
 
 int renameNoReplace(int fromFolder, const char* from, int toFolder, const char* to) {
 #ifdef SYS_renameat2
@@ -50,8 +49,6 @@ int renameNoReplace(int fromFolder, const char* from, int toFolder, const char* 
     if (errno == ENOSYS) errno = first;
     return -1;
 }
-
-}  // namespace
 
 FoundEntry findEntry(const ResolvedPath& path, bool justDelivered) {
     FoundEntry found;

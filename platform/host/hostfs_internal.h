@@ -61,6 +61,26 @@ inline bool sameEntry(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Renames from to to, never replacing an entry that is there (EEXIST then):
+// renameat2 with RENAME_NOREPLACE, or where the file system lacks the flag a
+// hard link and an unlink, or a check before the rename. -1 with errno set.
+int renameNoReplace(int fromFolder, const char* from, int toFolder, const char* to);
+
+// An entry's identity on the host (its device and inode), as a key of maps.
+struct EntryIdentity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const EntryIdentity&) const = default;
+};
+struct EntryIdentityHash {
+    size_t operator()(const EntryIdentity& id) const {
+        return std::hash<uint64_t>()(uint64_t(id.device) * 0x9E3779B97F4A7C15ull ^ uint64_t(id.inode));
+    }
+};
+inline EntryIdentity identityOf(const struct stat& status) {
+    return EntryIdentity{status.st_dev, status.st_ino};
+}
+
 // The stem (up to six allowed characters) and extension (up to three) that the
 // aliases of a host name are made of.
 struct AliasParts {

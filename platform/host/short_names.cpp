@@ -27,18 +27,8 @@ constexpr long long WHOLE_SECONDS_GRANULARITY_NS = 2'000'000'000;
 // How long a table read counts as showing that a host name has no case twin.
 constexpr long long HOST_NAME_TRUST_NS = 1'000'000'000;
 
-struct TableKey {
-    dev_t device;
-    ino_t inode;
-    bool operator==(const TableKey&) const = default;
-};
-struct TableKeyHash {
-    size_t operator()(const TableKey& key) const {
-        return std::hash<uint64_t>()(uint64_t(key.device) * 0x9E3779B97F4A7C15ull ^ key.inode);
-    }
-};
 
-std::unordered_map<TableKey, std::unique_ptr<FolderTable>, TableKeyHash> tables;
+std::unordered_map<EntryIdentity, std::unique_ptr<FolderTable>, EntryIdentityHash> tables;
 // Tables that only walks used, whose last search has closed: dropped as soon
 // as no drive's current directory chain points to them either.
 std::vector<FolderTable*> releasedTables;
@@ -339,7 +329,7 @@ void addNewcomers(FolderTable& table, const NameList& names, std::vector<uint32_
 // The folder's table, made when there is none: for a search (bySearch) one
 // whose names nothing holds yet. Any other use keeps the table.
 FolderTable& tableOf(const struct stat& folder, bool bySearch = false) {
-    auto& slot = tables[TableKey{folder.st_dev, folder.st_ino}];
+    auto& slot = tables[identityOf(folder)];
     if (!slot) {
         slot = std::make_unique<FolderTable>();
         slot->device = folder.st_dev;
@@ -362,7 +352,7 @@ FolderTable* existingTable(int dirFd, FolderTable** slot) {
     if (slot && *slot) return *slot;
     struct stat folder;
     if (fstat(dirFd, &folder) != 0) return nullptr;
-    auto it = tables.find(TableKey{folder.st_dev, folder.st_ino});
+    auto it = tables.find(identityOf(folder));
     if (it == tables.end()) return nullptr;
     if (slot) *slot = it->second.get();
     return it->second.get();
@@ -557,7 +547,7 @@ USHORT scanFolder(int dirFd, FolderTable*& tablePointer, SharedListing* listing,
         return errorFromErrno(errno);
     // A second search of an unchanged folder (a name search, then the walk
     // over its subdirectories) delivers what the first one read.
-    auto known = tables.find(TableKey{folder.st_dev, folder.st_ino});
+    auto known = tables.find(identityOf(folder));
     if (known != tables.end() && known->second->lastListingValid &&
         tableIsFresh(*known->second, folder)) {
         tablePointer = known->second.get();
@@ -591,7 +581,7 @@ void dropReleasedTables() {
             continue;
         }
         forgetDeliveredStatus();  // it may name the table
-        auto it = tables.find(TableKey{table->device, table->inode});
+        auto it = tables.find(EntryIdentity{table->device, table->inode});
         if (it != tables.end() && it->second.get() == table) tables.erase(it);
     }
 }
