@@ -252,7 +252,8 @@ enum : ULONG { CHDIR_NOT_INTO_LINK = 1 };
 // and the kind bits of attrFile (directory, hidden, system, archive); dates,
 // sizes and the read-only bit are left zero.
 // FIND_WALK: the search is one of a tree walk's, whose names the caller holds
-// only while the walk is in that directory or below it.
+// only while the walk is in that directory or below it, and which asks for
+// its entries one after another; their statuses may be taken a moment ahead.
 enum : ULONG { FIND_KINDS_ONLY = 1, FIND_WALK = 2 };
 
 USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBUF* pffb,

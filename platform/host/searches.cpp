@@ -11,6 +11,7 @@
 
 #include "platform/backend.h"
 #include "platform/host/hostfs_internal.h"
+#include "platform/host/status_prefetch.h"
 
 namespace hostfs {
 namespace {
@@ -22,7 +23,11 @@ struct Search {
     Search() = default;
     Search(const Search&) = delete;
     Search& operator=(const Search&) = delete;
-    ~Search() { leaveTable(); }
+    ~Search() {
+        // The helpers let go of the folder's descriptor before it is closed.
+        if (prefetch) stopStatusPrefetch(*prefetch);
+        leaveTable();
+    }
     // The search has its folder's table open from here on.
     void holdTable() {
         tableSearchOpened(*table);
@@ -47,6 +52,7 @@ struct Search {
     std::string pattern;
     USHORT mask = 0;
     bool kindsOnly = false;  // FIND_KINDS_ONLY: no dates, sizes or read-only bit
+    std::shared_ptr<StatusPrefetch> prefetch;  // a walk's statuses taken ahead, or null
 };
 
 // Handle n is searches[n - 1]. Never destroyed: a search still open when the
@@ -66,12 +72,6 @@ struct DeliveredStatus {
     long long takenAt = 0;  // CLOCK_MONOTONIC nanoseconds
 };
 DeliveredStatus delivered;
-
-long long monotonicNow() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (long long)t.tv_sec * 1'000'000'000 + t.tv_nsec;
-}
 
 bool wildcardMatch(const char* pattern, const char* name) {
     const char* starPattern = nullptr;
@@ -154,19 +154,6 @@ EntryInfo infoOf(std::string_view hostName, const struct stat& own, const struct
     return info;
 }
 
-// The status of an entry and, for a link, of its target (a dangling link
-// stands for a file). False when the entry is gone.
-bool statusOf(int folder, const char* hostName, struct stat& own, struct stat& kind, bool& link) {
-    if (fstatat(folder, hostName, &own, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    link = S_ISLNK(own.st_mode);
-    kind = own;
-    if (link && fstatat(folder, hostName, &kind, 0) != 0) {
-        kind = own;
-        kind.st_mode = S_IFREG | (own.st_mode & 07777);
-    }
-    return true;
-}
-
 void fillName(FILEFINDBUF& record, std::string_view name) {
     size_t length = std::min(name.size(), sizeof record.achName - 1);
     std::memcpy(record.achName, name.data(), length);
@@ -218,6 +205,51 @@ void handOut(const Search& search) {
     if (!search.walk) search.table->walkOnly = false;
 }
 
+// Whether a listed entry may be delivered as far as the directory read tells:
+// it is there, its name matches and its kind, when the read tells it, is
+// one the mask allows. typed and known: what the read told of its attributes.
+// Inlined: a search that matches few names (Find's) spends much of its time here.
+[[gnu::always_inline]] inline bool listedEntryWanted(const Search& search, const ListedEntry& listed,
+                                                     bool& typed, USHORT& known) {
+    const FolderTable& table = *search.table;
+    const FolderEntry& entry = table.entries[listed.index];
+    // An entry found gone since the folder was read keeps its name reserved and is not delivered.
+    if (!entry.present) return false;
+    if (!patternMatches(search.pattern, table.shortNameText(entry))) return false;
+    known = 0;
+    typed = attributesFromType(listed.type, table.hostName(entry), known);
+    return !typed || maskAllows(known, search.mask);
+}
+
+// The host names of the entries a walk's search may deliver, in its order,
+// for the helpers that take their statuses ahead.
+PrefetchNames namesToPrefetch(const Search& search) {
+    PrefetchNames names;
+    names.startAt.reserve(search.listing->size());
+    for (const ListedEntry& listed : *search.listing) {
+        bool typed = false;
+        USHORT known = 0;
+        if (listedEntryWanted(search, listed, typed, known))
+            names.add(search.table->hostName(search.table->entries[listed.index]));
+        else
+            names.addNone();
+    }
+    return names;
+}
+
+// The entry's status: the one a helper took ahead while it is still as fresh
+// as a delivered status must be, or one taken now. False when it is gone.
+bool currentStatus(const Search& search, size_t position, const char* hostName, TakenStatus& status) {
+    if (search.prefetch) {
+        long long now = monotonicNow();
+        if (takePrefetchedStatus(search.prefetch, position, now, status) &&
+            now - status.takenAt <= DELIVERED_STATUS_LIFETIME_NS)
+            return true;
+    }
+    status.takenAt = monotonicNow();
+    return statusOf(search.folder.get(), hostName, status.own, status.kind, status.link);
+}
+
 // Delivers the next matching entry of the search, or false at its end.
 bool deliverNext(Search& search, FILEFINDBUF& record) {
     forgetDeliveredStatus();
@@ -226,30 +258,27 @@ bool deliverNext(Search& search, FILEFINDBUF& record) {
         return true;
     }
     while (search.next < search.listing->size()) {
-        const ListedEntry& listed = (*search.listing)[search.next++];
+        size_t position = search.next++;
+        const ListedEntry& listed = (*search.listing)[position];
+        bool typed = false;
+        USHORT known = 0;
+        if (!listedEntryWanted(search, listed, typed, known)) continue;
         const FolderTable& table = *search.table;
         const FolderEntry& entry = table.entries[listed.index];
-        // An entry found gone since the folder was read keeps its name reserved and is not delivered.
-        if (!entry.present) continue;
-        if (!patternMatches(search.pattern, table.shortNameText(entry))) continue;
-        USHORT known = 0;
-        bool typed = attributesFromType(listed.type, table.hostName(entry), known);
-        if (typed && !maskAllows(known, search.mask)) continue;
         if (search.kindsOnly) {
             if (!kindRecord(search, listed, entry, typed, known, record)) continue;
             handOut(search);
             return true;
         }
-        struct stat own, kind;
-        bool link = false;
-        if (!statusOf(search.folder.get(), table.hostNameText(entry), own, kind, link)) continue;
-        EntryInfo info = infoOf(table.hostName(entry), own, kind, link);
+        TakenStatus status;
+        if (!currentStatus(search, position, table.hostNameText(entry), status)) continue;
+        EntryInfo info = infoOf(table.hostName(entry), status.own, status.kind, status.link);
         if (!maskAllows(info.attributes, search.mask)) continue;
         record = FILEFINDBUF{};
         fillRecord(record, info);
         fillName(record, table.shortName(entry));
         handOut(search);
-        delivered = DeliveredStatus{true, &search, search.table, listed.index, own, monotonicNow()};
+        delivered = DeliveredStatus{true, &search, search.table, listed.index, status.own, status.takenAt};
         return true;
     }
     return false;
@@ -421,6 +450,8 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
     if (error) return error;
     search->holdTable();
     *folderTableSlot(path) = search->table;
+    if (search->walk && !search->kindsOnly)
+        search->prefetch = startStatusPrefetch(search->folder.get(), namesToPrefetch(*search));
     FILEFINDBUF record{};
     if (!deliverNext(*search, record)) return ERROR_NO_MORE_FILES;
     error = storeSearch(std::move(search), phdir);

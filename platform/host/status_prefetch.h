@@ -1,0 +1,64 @@
+// The statuses of a walked folder's entries, taken a little ahead of the walk
+// by helper threads. A tree walk spends most of its time waiting for one
+// entry's status after another; the next few can be taken while the program
+// deals with this one (counts it, deletes it). Only statuses are taken ahead,
+// never anything that changes the folder, and a status is used only while it
+// is fresh, as a status delivered by a search is (see deliverNext).
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace hostfs {
+
+// The status of an entry and, for a link, of its target (a dangling link
+// stands for a file). False when the entry is gone.
+bool statusOf(int folder, const char* hostName, struct stat& own, struct stat& kind, bool& link);
+
+// Nanoseconds of CLOCK_MONOTONIC.
+long long monotonicNow();
+
+struct TakenStatus {
+    struct stat own;
+    struct stat kind;
+    bool link = false;
+    long long takenAt = 0;  // monotonicNow() before the status was asked for
+};
+
+// The names of one folder's entries in the order they will be asked for; a
+// position without a name is never looked at ahead.
+struct PrefetchNames {
+    std::vector<char> text;         // each name ended by a NUL
+    std::vector<uint32_t> startAt;  // per position: where its name begins, or NO_NAME
+    static constexpr uint32_t NO_NAME = UINT32_MAX;
+    void add(std::string_view name);
+    void addNone() { startAt.push_back(NO_NAME); }
+};
+
+struct StatusPrefetch;
+
+// Starts taking the statuses of names in folder ahead of the caller. Null
+// when there is no processor to spare or too few names to be worth it. The
+// caller keeps folder open until stopStatusPrefetch has returned.
+std::shared_ptr<StatusPrefetch> startStatusPrefetch(int folder, PrefetchNames names);
+
+// The status of the entry at position when a helper has taken it (and then
+// it is handed over once); false when the caller is to take it itself.
+// Positions are asked for in increasing order; now is monotonicNow().
+bool takePrefetchedStatus(const std::shared_ptr<StatusPrefetch>& prefetch, size_t position,
+                          long long now, TakenStatus& status);
+
+// No more statuses are taken; returns once no helper uses the folder's
+// descriptor any more.
+void stopStatusPrefetch(StatusPrefetch& prefetch);
+
+// For the tests: whether walks take statuses ahead (they do where the
+// machine has more than one processor).
+void setStatusPrefetchAllowed(bool allowed);
+
+}  // namespace hostfs
