@@ -202,8 +202,11 @@ void writerLoop() {
         }
         pollfd fds[2] = {{output.wake[0], POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
         int ready = poll(fds, signalWakeFd() >= 0 ? 2 : 1, timeout);
-        if (output.stop) return;
+        // Emptied before the stop is looked at: a stop's poke drained after a
+        // look that saw no stop would be lost, and the writer would poll for
+        // ever while the program's exit waits for it.
         drainPipe(output.wake[0]);
+        if (output.stop) return;
         std::lock_guard<std::mutex> lock(output.mutex);
         if (ready > 0 && signalWakeFd() >= 0 && (fds[1].revents & POLLIN))
             handleSignalRequestsLocked();
