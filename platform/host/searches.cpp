@@ -450,7 +450,7 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
     if (error) return error;
     search->holdTable();
     *folderTableSlot(path) = search->table;
-    if (search->walk && !search->kindsOnly)
+    if (search->walk && !search->kindsOnly && statusPrefetchWorthwhile(search->listing->size()))
         search->prefetch = startStatusPrefetch(search->folder.get(), namesToPrefetch(*search));
     FILEFINDBUF record{};
     if (!deliverNext(*search, record)) return ERROR_NO_MORE_FILES;

@@ -260,10 +260,13 @@ long long monotonicNow() {
     return (long long)t.tv_sec * 1'000'000'000 + t.tv_nsec;
 }
 
-std::shared_ptr<StatusPrefetch> startStatusPrefetch(int folder, PrefetchNames names) {
-    if (!helpers.allowed || names.startAt.size() < MINIMUM_NAMES) return nullptr;
+bool statusPrefetchWorthwhile(size_t entries) {
+    if (!helpers.allowed || entries < MINIMUM_NAMES) return false;
     startHelpers();
-    if (helpers.count == 0) return nullptr;
+    return helpers.count > 0;
+}
+
+std::shared_ptr<StatusPrefetch> startStatusPrefetch(int folder, PrefetchNames names) {
     auto job = std::make_shared<StatusPrefetch>();
     job->folder = folder;
     job->names = std::move(names);

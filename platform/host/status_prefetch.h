@@ -42,9 +42,14 @@ struct PrefetchNames {
 
 struct StatusPrefetch;
 
-// Starts taking the statuses of names in folder ahead of the caller. Null
-// when there is no processor to spare or too few names to be worth it. The
-// caller keeps folder open until stopStatusPrefetch has returned.
+// Whether helpers would take the statuses of a folder of this many entries:
+// not when there is no processor to spare or too few entries to be worth it.
+// Asked before the names are gathered, which is work only the helpers need.
+bool statusPrefetchWorthwhile(size_t entries);
+
+// Starts taking the statuses of names in folder ahead of the caller, once
+// statusPrefetchWorthwhile has said yes. The caller keeps folder open until
+// stopStatusPrefetch has returned.
 std::shared_ptr<StatusPrefetch> startStatusPrefetch(int folder, PrefetchNames names);
 
 // The status of the entry at position when a helper has taken it (and then
