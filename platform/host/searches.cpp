@@ -240,13 +240,13 @@ PrefetchNames namesToPrefetch(const Search& search) {
 // The entry's status: the one a helper took ahead while it is still as fresh
 // as a delivered status must be, or one taken now. False when it is gone.
 bool currentStatus(const Search& search, size_t position, const char* hostName, TakenStatus& status) {
-    if (search.prefetch) {
-        long long now = monotonicNow();
-        if (takePrefetchedStatus(search.prefetch, position, now, status) &&
-            now - status.takenAt <= DELIVERED_STATUS_LIFETIME_NS)
-            return true;
-    }
-    status.takenAt = monotonicNow();
+    // Read before either status is had: a status taken ahead is judged by
+    // it, and one taken now is stamped with it (a little early, never late).
+    long long now = monotonicNow();
+    if (search.prefetch && takePrefetchedStatus(search.prefetch, position, now, status) &&
+        now - status.takenAt <= DELIVERED_STATUS_LIFETIME_NS)
+        return true;
+    status.takenAt = now;
     return statusOf(search.folder.get(), hostName, status.own, status.kind, status.link);
 }
 
