@@ -115,7 +115,6 @@ USHORT placeTemporary(const TargetFolder& folder, const std::string& temporary, 
     return error;
 }
 
-
 // The first copy of a source entry with more than one hard link: where it
 // went (below the top target folder) and what it is there.
 struct LinkedCopy {

@@ -27,7 +27,6 @@ constexpr long long WHOLE_SECONDS_GRANULARITY_NS = 2'000'000'000;
 // How long a table read counts as showing that a host name has no case twin.
 constexpr long long HOST_NAME_TRUST_NS = 1'000'000'000;
 
-
 std::unordered_map<EntryIdentity, std::unique_ptr<FolderTable>, EntryIdentityHash> tables;
 // Tables that only walks used, whose last search has closed: dropped as soon
 // as no drive's current directory chain points to them either.
