@@ -83,13 +83,13 @@ bool panelEntryIsLink(const char* name, FILESTATUS* status) {
     return state.lastReturnCode == NO_ERROR && status->fLink != 0;
 }
 
-bool descendFromLevel(unsigned depth) {
+bool descendFromLevel(unsigned depth, ULONG searchFlags) {
     if (!enterFoundDirectory(depth)) return false;
     const char* name = walkLevels[depth].found.achName;
     WalkLevel& child = walkLevels[depth + 1];
     std::memcpy(child.enteredName, name, sizeof child.enteredName);
     child.enteredName[sizeof child.enteredName - 1] = '\0';
-    if (openLevelSearch(child, ALL_NAMES, state.settings.listAttributes, FIND_WALK) != NO_ERROR)
+    if (openLevelSearch(child, ALL_NAMES, state.settings.listAttributes, searchFlags) != NO_ERROR)
         reportFatal(OPEN_SEARCH_ERROR, state.lastReturnCode);
     return true;
 }
@@ -98,8 +98,8 @@ bool descendFromLevel(unsigned depth) {
 // of the messages is that of a recursive walk.
 void walkTree(const TreeWalkActions& actions) {
     unsigned depth = 0;
-    if (openLevelSearch(walkLevels[0], ALL_NAMES, state.settings.listAttributes, FIND_WALK) !=
-        NO_ERROR)
+    if (openLevelSearch(walkLevels[0], ALL_NAMES, state.settings.listAttributes,
+                        actions.searchFlags) != NO_ERROR)
         reportFatal(OPEN_SEARCH_ERROR, state.lastReturnCode);
     for (;;) {
         const FILEFINDBUF& found = walkLevels[depth].found;
@@ -107,7 +107,7 @@ void walkTree(const TreeWalkActions& actions) {
         if ((found.attrFile & FILE_DIRECTORY) == 0 || found.fLink != 0) {
             actions.onFile(found, actions.context);
         } else if (isEnterableDirectory(found)) {
-            if (descendFromLevel(depth)) {
+            if (descendFromLevel(depth, actions.searchFlags)) {
                 ++depth;
                 continue;
             }

@@ -60,10 +60,10 @@ void returnToParent();
 bool panelEntryIsLink(const char* name, FILESTATUS* status);
 
 // Goes down from level depth into the directory it found and opens the new
-// level's search for every entry (listAttributes); a search that cannot be
-// opened is reported and ends the program. Returns false, after reporting why,
-// when the directory cannot be entered.
-bool descendFromLevel(unsigned depth);
+// level's search for every entry (listAttributes, with searchFlags); a search
+// that cannot be opened is reported and ends the program. Returns false, after
+// reporting why, when the directory cannot be entered.
+bool descendFromLevel(unsigned depth, ULONG searchFlags = FIND_WALK);
 
 // What a walk does with what it finds, with the caller's context.
 struct TreeWalkActions {
@@ -72,6 +72,9 @@ struct TreeWalkActions {
     // After the walk has come back from an emptied or counted directory; may be null.
     void (*afterDirectory)(const char* name, void* context);
     void* context;
+    // For every level's search: FIND_WALK, and FIND_DELETES_FILES too when
+    // onFile deletes the file.
+    ULONG searchFlags = FIND_WALK;
 };
 
 // Walks everything below the current directory depth first, in the order the
@@ -84,7 +87,7 @@ void walkTree(const TreeWalkActions& actions);
 // The same walk with two callables: onFile(const FILEFINDBUF&) and
 // afterDirectory(const char* name).
 template <typename OnFile, typename AfterDirectory>
-void walkTree(OnFile&& onFile, AfterDirectory&& afterDirectory) {
+void walkTree(OnFile&& onFile, AfterDirectory&& afterDirectory, ULONG searchFlags = FIND_WALK) {
     struct Callables {
         OnFile& onFile;
         AfterDirectory& afterDirectory;
@@ -97,7 +100,7 @@ void walkTree(OnFile&& onFile, AfterDirectory&& afterDirectory) {
         [](const char* name, void* context) {
             static_cast<Callables*>(context)->afterDirectory(name);
         },
-        &callables};
+        &callables, searchFlags};
     walkTree(actions);
 }
 

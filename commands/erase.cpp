@@ -56,7 +56,7 @@ bool eraseEntry(const DirEntry* entry) {
 // links) as the walk finds them, each directory once the walk has emptied it.
 void removeTree() {
     walkTree([](const FILEFINDBUF& found) { deleteFile(found.achName); },
-             [](const char* name) { removeDirectory(name); });
+             [](const char* name) { removeDirectory(name); }, FIND_WALK | FIND_DELETES_FILES);
 }
 
 void eraseEntries() {

@@ -254,7 +254,11 @@ enum : ULONG { CHDIR_NOT_INTO_LINK = 1 };
 // FIND_WALK: the search is one of a tree walk's, whose names the caller holds
 // only while the walk is in that directory or below it, and which asks for
 // its entries one after another; their statuses may be taken a moment ahead.
-enum : ULONG { FIND_KINDS_ONLY = 1, FIND_WALK = 2 };
+// FIND_DELETES_FILES, with FIND_WALK: the walk deletes the files it is given
+// (Erase), so the search may hold each one open until the walk is past it and
+// have the file freed away from the walk. Every file is let go of by the time
+// the walk's last search is closed.
+enum : ULONG { FIND_KINDS_ONLY = 1, FIND_WALK = 2, FIND_DELETES_FILES = 4 };
 
 USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBUF* pffb,
                     USHORT cbBuf, USHORT* pcSearch, ULONG ulReserved);

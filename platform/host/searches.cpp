@@ -37,7 +37,8 @@ struct Search {
     void leaveTable() {
         if (!holdsTable) return;
         holdsTable = false;
-        if (walk) --openWalkSearches;
+        // A walk ends with the files it deleted freed.
+        if (walk && --openWalkSearches == 0) releaseHeldFiles();
         tableSearchClosed(*table);
     }
 
@@ -45,6 +46,7 @@ struct Search {
     FolderTable* table = nullptr;
     bool holdsTable = false;
     bool walk = false;  // FIND_WALK
+    bool deletesFiles = false;  // FIND_DELETES_FILES
     SharedListing listing;
     size_t next = 0;
     std::vector<FILEFINDBUF> dotEntries;  // "." and "..", already matched
@@ -423,6 +425,7 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
 
     auto search = std::make_unique<Search>();
     search->walk = (ulReserved & FIND_WALK) != 0;
+    search->deletesFiles = search->walk && (ulReserved & FIND_DELETES_FILES) != 0;
     int folder = folderFd(path);
     // The search's own descriptor, for the status of each entry; opened
     // afresh, it also reads the folder. Where it cannot be opened, a copy of
@@ -451,7 +454,8 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
     search->holdTable();
     *folderTableSlot(path) = search->table;
     if (search->walk && !search->kindsOnly && statusPrefetchWorthwhile(search->listing->size()))
-        search->prefetch = startStatusPrefetch(search->folder.get(), namesToPrefetch(*search));
+        search->prefetch = startStatusPrefetch(search->folder.get(), namesToPrefetch(*search),
+                                               search->deletesFiles);
     FILEFINDBUF record{};
     if (!deliverNext(*search, record)) return ERROR_NO_MORE_FILES;
     error = storeSearch(std::move(search), phdir);

@@ -11,19 +11,28 @@
 // enough ahead sleeps for a while on its own, so that within a folder the
 // walk never has to wake one; one with nothing to do sleeps until the walk
 // gives it the next folder.
+//
+// For a walk that deletes, a helper also holds each plain file it took the
+// status of open, and lets go of it once the walk is past it; the files left
+// held when a folder's job stops are closed by the helpers as well.
 #include "platform/host/status_prefetch.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/vfs.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace hostfs {
 
@@ -72,6 +81,7 @@ struct Slot {
     std::atomic<bool> ready{false};  // written with the lock held, looked at without it
     bool found = false;  // the entry was there
     TakenStatus status;
+    int held = -1;  // the file held open for a deleting walk, or -1
 };
 
 }  // namespace
@@ -79,6 +89,7 @@ struct Slot {
 struct StatusPrefetch {
     int folder = -1;
     PrefetchNames names;  // not changed once the job has started
+    bool holdFiles = false;
 
     std::atomic_flag lock = ATOMIC_FLAG_INIT;
     // Guarded by lock.
@@ -113,6 +124,17 @@ struct Helpers {
     unsigned count = 0;
     bool started = false;
     std::atomic<bool> allowed{true};
+    // Files held for a deleting walk that the walk's side has let go of, for
+    // the helpers to close. releasing counts the closes of them under way;
+    // it goes up before waiting goes down, so a look at waiting and then at
+    // releasing misses none.
+    std::atomic_flag releaseLock = ATOMIC_FLAG_INIT;
+    std::vector<int> toRelease;  // guarded by releaseLock
+    std::atomic<size_t> releasesWaiting{0};
+    std::atomic<unsigned> releasing{0};
+    // A file is held only while descriptors below this number are free, so
+    // that holding never takes one a deep walk needs for its folders.
+    int heldBelow = 0;
     // The walk's time from one status to the next, smoothed; its last take.
     std::atomic<long long> walkPace{0};
     long long lastTakeAt = 0;  // the walk's own, like lastTakeOf
@@ -127,11 +149,77 @@ size_t leadAtPace(long long pace) {
     return size_t(std::clamp<long long>(AHEAD_NS / pace, 1, LEAD));
 }
 
+// Whether a file deleted while it is held open is deleted at once and freed
+// at its last close, and nothing else happens: the usual local file systems.
+// (A network file system may keep it under another name instead, and its
+// folder would not be empty when the walk removes it.)
+bool freedOnLastClose(int folder) {
+    struct statfs where;
+    if (fstatfs(folder, &where) != 0) return false;
+    switch (where.f_type) {
+    case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A plain file with one name, the only kind whose delete frees it, held open
+// as a path (nothing is read, and any file can be held so); -1 when not.
+int holdFile(const StatusPrefetch& job, const char* name, const struct stat& own) {
+    if (!job.holdFiles || !S_ISREG(own.st_mode) || own.st_nlink != 1) return -1;
+    int held = openat(job.folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (held >= helpers.heldBelow) {
+        close(held);
+        return -1;
+    }
+    return held;
+}
+
+void leaveToHelpers(int held) {
+    SpinGuard guard(helpers.releaseLock);
+    helpers.toRelease.push_back(held);
+    helpers.releasesWaiting = helpers.toRelease.size();
+}
+
+// Closes one of the files left to the helpers; false when none is left.
+bool releaseOne() {
+    if (helpers.releasesWaiting.load() == 0) return false;
+    int held;
+    {
+        SpinGuard guard(helpers.releaseLock);
+        if (helpers.toRelease.empty()) return false;
+        held = helpers.toRelease.back();
+        helpers.toRelease.pop_back();
+        ++helpers.releasing;
+        helpers.releasesWaiting = helpers.toRelease.size();
+    }
+    close(held);
+    --helpers.releasing;
+    return true;
+}
+
 enum class Step { Took, FarAhead, Finished };
+enum class Taker { Helper, Walk };
+
+// A held file the walk is past is closed by a helper, or left to the helpers
+// when the walk comes across it: freeing it is what the walk is spared.
+void letGo(int held, Taker taker) {
+    if (held < 0) return;
+    if (taker == Taker::Helper)
+        close(held);
+    else
+        leaveToHelpers(held);
+}
 
 // Claims the next position of the job and takes its status.
-Step takeOne(StatusPrefetch& job) {
+Step takeOne(StatusPrefetch& job, Taker taker) {
     size_t position;
+    int passed = -1;  // the slot's file from RING positions before
     size_t lead = leadAtPace(helpers.walkPace.load(std::memory_order_relaxed));
     {
         SpinGuard guard(job.lock);
@@ -144,21 +232,30 @@ Step takeOne(StatusPrefetch& job) {
         Slot& slot = job.slots[position % RING];
         slot.position = position;
         slot.ready = false;
+        passed = slot.held;
+        slot.held = -1;
         ++job.inFlight;
     }
+    letGo(passed, taker);
     TakenStatus status;
     bool found = false;
+    int held = -1;
     uint32_t at = job.names.startAt[position];
     if (at != PrefetchNames::NO_NAME) {
+        const char* name = job.names.text.data() + at;
         status.takenAt = monotonicNow();
-        found = statusOf(job.folder, job.names.text.data() + at, status.own, status.kind, status.link);
+        found = statusOf(job.folder, name, status.own, status.kind, status.link);
+        if (found) held = holdFile(job, name, status.own);
     }
     SpinGuard guard(job.lock);
     Slot& slot = job.slots[position % RING];
     if (slot.position == position) {
         slot.status = status;
         slot.found = found;
+        slot.held = held;
         slot.ready = true;
+    } else {
+        letGo(held, taker);
     }
     --job.inFlight;
     return Step::Took;
@@ -176,12 +273,17 @@ void helperLoop() {
             std::unique_lock<std::mutex> lock(helpers.mutex);
             helpers.wake.wait(lock, [&job] {
                 const std::shared_ptr<StatusPrefetch>& current = helpers.current;
-                return current && (current != job || !current->finished);
+                return helpers.releasesWaiting.load() != 0 ||
+                       (current && (current != job || !current->finished));
             });
             job = helpers.current;
         }
+        while (releaseOne()) {
+        }
+        if (!job || job->finished) continue;
         for (;;) {
-            Step step = takeOne(*job);
+            releaseOne();
+            Step step = takeOne(*job, Taker::Helper);
             if (step == Step::Finished) break;
             if (step == Step::Took) continue;
             if (helpers.currentJob.load(std::memory_order_relaxed) != job.get()) break;
@@ -208,9 +310,21 @@ void startHelpers() {
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &before);
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0)
+        helpers.heldBelow = int(std::min<rlim_t>(files.rlim_cur / 2, INT32_MAX));
+    helpers.toRelease.reserve(4 * RING);
     for (unsigned i = 0; i < count; ++i) std::thread(helperLoop).detach();
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     helpers.count = count;
+}
+
+// Wakes the helpers that wait for work. The mutex is taken on the way, so
+// that a helper that has just found nothing to do is either asleep in the
+// wait or sees what has been given.
+void wakeHelpers() {
+    { std::lock_guard<std::mutex> lock(helpers.mutex); }
+    helpers.wake.notify_all();
 }
 
 // The job becomes the helpers'. They are woken once the mutex is free: a
@@ -266,10 +380,11 @@ bool statusPrefetchWorthwhile(size_t entries) {
     return helpers.count > 0;
 }
 
-std::shared_ptr<StatusPrefetch> startStatusPrefetch(int folder, PrefetchNames names) {
+std::shared_ptr<StatusPrefetch> startStatusPrefetch(int folder, PrefetchNames names, bool holdFiles) {
     auto job = std::make_shared<StatusPrefetch>();
     job->folder = folder;
     job->names = std::move(names);
+    job->holdFiles = holdFiles && freedOnLastClose(folder);
     return job;
 }
 
@@ -297,7 +412,7 @@ bool takePrefetchedStatus(const std::shared_ptr<StatusPrefetch>& prefetch, size_
         }
         // A helper is taking this very status: meanwhile the walk takes one
         // further on, or waits the few microseconds it takes.
-        if (takeOne(job) == Step::Took) continue;
+        if (takeOne(job, Taker::Walk) == Step::Took) continue;
         long long waited = monotonicNow();
         if (waitingSince == 0) waitingSince = waited;
         if (waited - waitingSince > MOST_WAIT_NS) break;
@@ -318,6 +433,23 @@ void stopStatusPrefetch(StatusPrefetch& job) {
     }
     // The helpers keep the stopped job until the walk gives them the next
     // one; taking it from them here would have the walk wait for the mutex.
+    bool left = false;
+    {
+        SpinGuard guard(job.lock);
+        for (Slot& slot : job.slots) {
+            if (slot.held < 0) continue;
+            leaveToHelpers(slot.held);
+            slot.held = -1;
+            left = true;
+        }
+    }
+    if (left) wakeHelpers();
+}
+
+void releaseHeldFiles() {
+    while (releaseOne()) {
+    }
+    for (unsigned spins = 0; helpers.releasing.load() != 0; ++spins) backOff(spins);
 }
 
 void setStatusPrefetchAllowed(bool allowed) { helpers.allowed = allowed; }

@@ -50,7 +50,17 @@ bool statusPrefetchWorthwhile(size_t entries);
 // Starts taking the statuses of names in folder ahead of the caller, once
 // statusPrefetchWorthwhile has said yes. The caller keeps folder open until
 // stopStatusPrefetch has returned.
-std::shared_ptr<StatusPrefetch> startStatusPrefetch(int folder, PrefetchNames names);
+//
+// holdFiles is for a walk that deletes the files it is given. Deleting a
+// file's name is quick; freeing the file itself (its blocks, and the discard
+// a file system may wait for) is most of the time a delete takes, and it
+// happens when the last reference goes. So each file whose status a helper
+// takes is also held open (as a path, without reading it) until the walk is
+// past it, and the helpers let go of it: the file is freed on a helper while
+// the walk deletes the next names. Only on the local file systems where a
+// file deleted while open is deleted at once and freed on its last close.
+std::shared_ptr<StatusPrefetch> startStatusPrefetch(int folder, PrefetchNames names,
+                                                    bool holdFiles = false);
 
 // The status of the entry at position when a helper has taken it (and then
 // it is handed over once); false when the caller is to take it itself.
@@ -59,8 +69,13 @@ bool takePrefetchedStatus(const std::shared_ptr<StatusPrefetch>& prefetch, size_
                           long long now, TakenStatus& status);
 
 // No more statuses are taken; returns once no helper uses the folder's
-// descriptor any more.
+// descriptor any more. The files still held are left to the helpers.
 void stopStatusPrefetch(StatusPrefetch& prefetch);
+
+// Returns once every file held for a deleting walk has been let go (and so a
+// deleted one freed), closing what is left alongside the helpers. For the
+// end of a walk: a command that has deleted files leaves their space free.
+void releaseHeldFiles();
 
 // For the tests: whether walks take statuses ahead (they do where the
 // machine has more than one processor).

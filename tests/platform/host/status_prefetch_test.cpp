@@ -1,9 +1,12 @@
 // A tree walk's search takes its entries' statuses ahead on helper threads.
 // What it delivers must be what a search that takes each status itself
-// delivers, and never older than a delivered status may be.
+// delivers, and never older than a delivered status may be. A deleting
+// walk's helpers also hold the files open until the walk is past them.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,12 +31,12 @@ protected:
         KorvanelTest::TearDown();
     }
     // Every record of a walk's search of the current folder, read to its end.
-    std::vector<Delivered> walkSearch() {
+    std::vector<Delivered> walkSearch(ULONG flags = FIND_WALK) {
         std::vector<Delivered> records;
         HDIR handle = HDIR_CREATE;
         FILEFINDBUF found{};
         USHORT count = 1;
-        USHORT result = DosFindFirst("*.*", &handle, 0x37, &found, sizeof found, &count, FIND_WALK);
+        USHORT result = DosFindFirst("*.*", &handle, 0x37, &found, sizeof found, &count, flags);
         if (result != NO_ERROR) return records;
         do records.push_back(recordOf(found));
         while (DosFindNext(handle, &found, sizeof found, &count) == NO_ERROR);
@@ -65,8 +68,54 @@ TEST_F(StatusPrefetchTest, AWalkDeliversWhatASearchTakingEachStatusItselfDeliver
     std::vector<Delivered> alone = walkSearch();
     hostfs::setStatusPrefetchAllowed(true);
     ASSERT_EQ(alone.size(), 2u + 300u + 5u);  // ".", "..", the files, SUB, three links, the pipe
-    // Several times, as the helpers' timing differs from one to the next.
-    for (int round = 0; round < 20; ++round) ASSERT_EQ(walkSearch(), alone) << "round " << round;
+    // Several times, as the helpers' timing differs from one to the next;
+    // a deleting walk's helpers hold the files too, which changes nothing.
+    for (ULONG flags : {ULONG(FIND_WALK), ULONG(FIND_WALK | FIND_DELETES_FILES)}) {
+        for (int round = 0; round < 20; ++round)
+            ASSERT_EQ(walkSearch(flags), alone) << "flags " << flags << " round " << round;
+    }
+}
+
+// The program's descriptors that name a deleted file.
+int deletedFilesOpen() {
+    int open = 0;
+    DIR* descriptors = opendir("/proc/self/fd");
+    if (!descriptors) return -1;
+    while (dirent* entry = readdir(descriptors)) {
+        char target[4096];
+        std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+        if (length <= 0) continue;
+        target[length] = '\0';
+        if (std::string(target).ends_with(" (deleted)")) ++open;
+    }
+    closedir(descriptors);
+    return open;
+}
+
+TEST_F(StatusPrefetchTest, ADeletingWalkHoldsTheFilesWhileItGoesAndLetsGoOfAllByItsEnd) {
+    if (!hostfs::statusPrefetchWorthwhile(300)) GTEST_SKIP() << "no processor to spare";
+    for (int i = 0; i < 300; ++i) makeFile("c/MANY/F" + std::to_string(i), std::string(4096, 'z'));
+    ASSERT_EQ(DosChDir("MANY", 0), NO_ERROR);
+    HDIR handle = HDIR_CREATE;
+    FILEFINDBUF found{};
+    USHORT count = 1;
+    ASSERT_EQ(DosFindFirst("*.*", &handle, 0x37, &found, sizeof found, &count,
+                           FIND_WALK | FIND_DELETES_FILES),
+              NO_ERROR);
+    int deleted = 0;
+    int mostHeld = 0;
+    do {
+        if (found.attrFile & FILE_DIRECTORY) continue;
+        ASSERT_EQ(DosDelete(found.achName, 0), NO_ERROR) << found.achName;
+        if (++deleted % 25 == 0) mostHeld = std::max(mostHeld, deletedFilesOpen());
+    } while (DosFindNext(handle, &found, sizeof found, &count) == NO_ERROR);
+    EXPECT_EQ(deleted, 300);
+    EXPECT_GT(mostHeld, 0) << "the helpers held none of the files being deleted";
+    ASSERT_EQ(DosFindClose(handle), NO_ERROR);
+    EXPECT_EQ(deletedFilesOpen(), 0) << "deleted files still held after the walk's last search";
+    ASSERT_EQ(DosChDir("..", 0), NO_ERROR);
+    EXPECT_EQ(DosRmDir("MANY", 0), NO_ERROR);
 }
 
 TEST_F(StatusPrefetchTest, AnEntryChangedAfterItsStatusWasTakenAheadIsDeliveredAsItIsNow) {
