@@ -149,25 +149,6 @@ size_t leadAtPace(long long pace) {
     return size_t(std::clamp<long long>(AHEAD_NS / pace, 1, LEAD));
 }
 
-// Whether a file deleted while it is held open is deleted at once and freed
-// at its last close, and nothing else happens: the usual local file systems.
-// (A network file system may keep it under another name instead, and its
-// folder would not be empty when the walk removes it.)
-bool freedOnLastClose(int folder) {
-    struct statfs where;
-    if (fstatfs(folder, &where) != 0) return false;
-    switch (where.f_type) {
-    case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case F2FS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A plain file with one name, the only kind whose delete frees it, held open
 // as a path (nothing is read, and any file can be held so); -1 when not.
 int holdFile(const StatusPrefetch& job, const char* name, const struct stat& own) {
@@ -372,6 +353,25 @@ long long monotonicNow() {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return (long long)t.tv_sec * 1'000'000'000 + t.tv_nsec;
+}
+
+// Whether a file deleted while it is held open is deleted at once and freed
+// at its last close, and nothing else happens: the usual local file systems.
+// (A network file system may keep it under another name instead, and its
+// folder would not be empty when the walk removes it.)
+bool freedOnLastClose(int folder) {
+    struct statfs where;
+    if (fstatfs(folder, &where) != 0) return false;
+    switch (where.f_type) {
+    case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool statusPrefetchWorthwhile(size_t entries) {

@@ -62,6 +62,9 @@ bool statusPrefetchWorthwhile(size_t entries);
 std::shared_ptr<StatusPrefetch> startStatusPrefetch(int folder, PrefetchNames names,
                                                     bool holdFiles = false);
 
+// Whether the folder is on one of the file systems where files are held so.
+bool freedOnLastClose(int folder);
+
 // The status of the entry at position when a helper has taken it (and then
 // it is handed over once); false when the caller is to take it itself.
 // Positions are asked for in increasing order; now is monotonicNow().

@@ -3,6 +3,7 @@
 // delivers, and never older than a delivered status may be. A deleting
 // walk's helpers also hold the files open until the walk is past them.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,6 +97,10 @@ int deletedFilesOpen() {
 TEST_F(StatusPrefetchTest, ADeletingWalkHoldsTheFilesWhileItGoesAndLetsGoOfAllByItsEnd) {
     if (!hostfs::statusPrefetchWorthwhile(300)) GTEST_SKIP() << "no processor to spare";
     for (int i = 0; i < 300; ++i) makeFile("c/MANY/F" + std::to_string(i), std::string(4096, 'z'));
+    int folder = open(driveC().c_str(), O_RDONLY | O_DIRECTORY);
+    bool held = hostfs::freedOnLastClose(folder);
+    close(folder);
+    if (!held) GTEST_SKIP() << "files are not held on this file system";
     ASSERT_EQ(DosChDir("MANY", 0), NO_ERROR);
     HDIR handle = HDIR_CREATE;
     FILEFINDBUF found{};
