@@ -46,7 +46,6 @@ struct Search {
     FolderTable* table = nullptr;
     bool holdsTable = false;
     bool walk = false;  // FIND_WALK
-    bool deletesFiles = false;  // FIND_DELETES_FILES
     SharedListing listing;
     size_t next = 0;
     std::vector<FILEFINDBUF> dotEntries;  // "." and "..", already matched
@@ -425,7 +424,6 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
 
     auto search = std::make_unique<Search>();
     search->walk = (ulReserved & FIND_WALK) != 0;
-    search->deletesFiles = search->walk && (ulReserved & FIND_DELETES_FILES) != 0;
     int folder = folderFd(path);
     // The search's own descriptor, for the status of each entry; opened
     // afresh, it also reads the folder. Where it cannot be opened, a copy of
@@ -455,7 +453,7 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
     *folderTableSlot(path) = search->table;
     if (search->walk && !search->kindsOnly && statusPrefetchWorthwhile(search->listing->size()))
         search->prefetch = startStatusPrefetch(search->folder.get(), namesToPrefetch(*search),
-                                               search->deletesFiles);
+                                               (ulReserved & FIND_DELETES_FILES) != 0);
     FILEFINDBUF record{};
     if (!deliverNext(*search, record)) return ERROR_NO_MORE_FILES;
     error = storeSearch(std::move(search), phdir);

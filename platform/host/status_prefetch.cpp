@@ -423,26 +423,25 @@ bool takePrefetchedStatus(const std::shared_ptr<StatusPrefetch>& prefetch, size_
 }
 
 void stopStatusPrefetch(StatusPrefetch& job) {
+    bool left = false;  // files still held, now the helpers' to close
     for (unsigned spins = 0;; ++spins) {
         {
             SpinGuard guard(job.lock);
             job.stopped = true;
-            if (job.inFlight == 0) break;
+            if (job.inFlight == 0) {
+                for (Slot& slot : job.slots) {
+                    if (slot.held < 0) continue;
+                    leaveToHelpers(slot.held);
+                    slot.held = -1;
+                    left = true;
+                }
+                break;
+            }
         }
         backOff(spins);
     }
     // The helpers keep the stopped job until the walk gives them the next
     // one; taking it from them here would have the walk wait for the mutex.
-    bool left = false;
-    {
-        SpinGuard guard(job.lock);
-        for (Slot& slot : job.slots) {
-            if (slot.held < 0) continue;
-            leaveToHelpers(slot.held);
-            slot.held = -1;
-            left = true;
-        }
-    }
     if (left) wakeHelpers();
 }
 
