@@ -2,12 +2,12 @@
 // What it delivers must be what a search that takes each status itself
 // delivers, and never older than a delivered status may be. A deleting
 // walk's helpers also hold the files open until the walk is past them.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -80,17 +80,11 @@ TEST_F(StatusPrefetchTest, AWalkDeliversWhatASearchTakingEachStatusItselfDeliver
 // The program's descriptors that name a deleted file.
 int deletedFilesOpen() {
     int open = 0;
-    DIR* descriptors = opendir("/proc/self/fd");
-    if (!descriptors) return -1;
-    while (dirent* entry = readdir(descriptors)) {
-        char target[4096];
-        std::string link = std::string("/proc/self/fd/") + entry->d_name;
-        ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
-        if (length <= 0) continue;
-        target[length] = '\0';
-        if (std::string(target).ends_with(" (deleted)")) ++open;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code gone;  // the iterator's own descriptor is closed by now
+        std::string target = std::filesystem::read_symlink(entry.path(), gone).string();
+        if (target.ends_with(" (deleted)")) ++open;
     }
-    closedir(descriptors);
     return open;
 }
 
