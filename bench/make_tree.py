@@ -8,6 +8,8 @@
   make_tree.py tree FOLDER             100,000 files in 1,111 folders: FOLDER, ten
                                        by ten by ten below it, 100 files each,
                                        every eighth holding a few bytes
+  make_tree.py file PATH MIB           one file of MIB mebibytes of data (no holes),
+                                       each mebibyte different
 """
 import os
 import sys
@@ -49,11 +51,20 @@ def tree(folder):
                             f.write(f"content {n}")
 
 
+def big_file(path, mebibytes):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    block = bytearray(os.urandom(1 << 20))
+    with open(path, "wb") as f:
+        for n in range(mebibytes):
+            block[:8] = n.to_bytes(8, "little")
+            f.write(block)
+
+
 def main():
     kind, folder = sys.argv[1], sys.argv[2]
     count = int(sys.argv[3]) if len(sys.argv) > 3 else 65535
     {"listing": lambda: listing(folder, count), "long": lambda: long_names(folder, count),
-     "tree": lambda: tree(folder)}[kind]()
+     "tree": lambda: tree(folder), "file": lambda: big_file(folder, count)}[kind]()
     os.sync()
 
 

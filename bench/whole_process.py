@@ -17,7 +17,8 @@ printed.
 
 Usage (the scripts in bench/ call it):
   whole_process.py first-screen PROGRAM FOLDER RUNS -- TOOL...
-  whole_process.py command KEY PROGRAM FOLDER RUNS [--prepare CMD] [--gone PATH] -- TOOL...
+  whole_process.py command NAME KEY PROGRAM FOLDER RUNS [--prepare CMD] [--gone PATH]
+                   [--made PATH] [--synced PATH] [--drives TABLE] -- TOOL...
   whole_process.py memory PROGRAM FOLDER [KEY]
 """
 import argparse
@@ -76,9 +77,9 @@ def memory_of(pid):
 class Program:
     """The program in a pseudo terminal, with the arrival time of every byte it sends."""
 
-    def __init__(self, program, folder, config):
+    def __init__(self, program, folder, config, drives=None):
         env = dict(os.environ)
-        env.update(TERM="xterm-256color", KORVANEL_DRIVES=f"C={folder}", KORVANEL_SESSION="inline")
+        env.update(TERM="xterm-256color", KORVANEL_DRIVES=drives or f"C={folder}", KORVANEL_SESSION="inline")
         env.pop("TMUX", None)
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
@@ -157,11 +158,19 @@ class Program:
         os.close(self.fd)
 
 
-def run_tool(tool):
+def sync_file(path):
+    """Seconds taken to write one file's data to its disk (sync PATH: fsync)."""
+    start = time.perf_counter()
+    subprocess.run(["sync", path], check=True)
+    return time.perf_counter() - start
+
+
+def run_tool(tool, synced=None):
     subprocess.run(["sync"], check=True)
     start = time.perf_counter()
     subprocess.run(tool, stdout=subprocess.DEVNULL, check=True)
-    return time.perf_counter() - start
+    took = time.perf_counter() - start
+    return took + (sync_file(synced) if synced else 0.0)
 
 
 def write_config(folder):
@@ -216,7 +225,7 @@ def command(args):
         if args.prepare:
             subprocess.run(args.prepare, shell=True, check=True)
         subprocess.run(["sync"], check=True)
-        program = Program(args.program, args.folder, config)
+        program = Program(args.program, args.folder, config, args.drives)
         program.first_screen()
         for text in args.before or []:
             program.press(text.encode().decode("unicode_escape").encode("latin-1"))
@@ -234,11 +243,14 @@ def command(args):
             raise RuntimeError(f"{args.made} was not made")
         if args.expect and args.expect.encode() not in program.output_since(pressed):
             raise RuntimeError(f"no {args.expect!r} after the key")
-        ours.append(done - pressed)
+        took = done - pressed
+        if args.synced:
+            took += sync_file(args.synced)
+        ours.append(took)
         program.end()
         if args.prepare:
             subprocess.run(args.prepare, shell=True, check=True)
-        theirs.append(run_tool(args.tool))
+        theirs.append(run_tool(args.tool, args.synced))
     report(args.name, ours, theirs, tool_name(args.tool))
 
 
@@ -276,6 +288,9 @@ def main():
     p.add_argument("--before", action="append", help="keys typed (and settled) before the timed key")
     p.add_argument("--then", help="keys typed after the timed key settles (timed from them)")
     p.add_argument("--expect", help="text that must be sent after the key")
+    p.add_argument("--synced", help="a file written by both: the time to write its data to the disk "
+                   "(sync PATH) is added to both sides' times")
+    p.add_argument("--drives", help="the program's drive table (KORVANEL_DRIVES), C=FOLDER by default")
     p.set_defaults(run=command)
     p = sub.add_parser("memory")
     p.add_argument("program")

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -86,9 +87,11 @@ USHORT copyStream(int in, int out, uint64_t size) {
     }
 }
 
-// The bytes from..to of in to the same place of out.
-USHORT copyRange(int in, int out, off_t from, off_t to, bool& kernelCopy) {
+// The bytes from..to of in to the same place of out; written is set to the
+// end of what was written, which is short of to when in was cut meanwhile.
+USHORT copyRange(int in, int out, off_t from, off_t to, bool& kernelCopy, off_t& written) {
     off_t inAt = from, outAt = from;
+    written = from;
     while (inAt < to) {
         if (USHORT f = platformFault("copy.write")) return f;
         size_t want = size_t(std::min<off_t>(to - inAt, off_t(COPY_CHUNK)));
@@ -112,7 +115,20 @@ USHORT copyRange(int in, int out, off_t from, off_t to, bool& kernelCopy) {
             return errorFromErrno(errno);
         }
         if (done == 0) break;  // the file was cut shorter meanwhile
+        written = outAt;
     }
+    return NO_ERROR;
+}
+
+// The size the copy of a sparse file is given once its data is written: that
+// of the source when the copy began, or less when the source was cut shorter
+// meanwhile, but never less than the data written. So a hole at the end stays
+// one, and a source that shrank is never padded back to its old size.
+USHORT endSparseCopy(int in, int out, off_t size, off_t written) {
+    struct stat now {};
+    if (fstat(in, &now) != 0) return errorFromErrno(errno);
+    off_t end = std::max(written, std::min(size, now.st_size));
+    if (ftruncate(out, end) != 0) return errorFromErrno(errno);
     return NO_ERROR;
 }
 
@@ -121,6 +137,7 @@ USHORT copyRange(int in, int out, off_t from, off_t to, bool& kernelCopy) {
 USHORT copySparse(int in, int out, const struct stat& source) {
     bool kernelCopy = true;
     off_t size = source.st_size;
+    off_t written = 0;  // the end of the data written so far
     for (off_t at = 0; at < size;) {
         off_t data = lseek(in, at, SEEK_DATA);
         if (data < 0) {
@@ -135,11 +152,14 @@ USHORT copySparse(int in, int out, const struct stat& source) {
         off_t hole = lseek(in, data, SEEK_HOLE);
         if (hole < 0) return errorFromErrno(errno);
         if (hole > size) hole = size;
-        if (USHORT error = copyRange(in, out, data, hole, kernelCopy)) return error;
+        off_t end = data;
+        USHORT error = copyRange(in, out, data, hole, kernelCopy, end);
+        if (end > written) written = end;
+        if (error) return error;
+        if (end < hole) break;  // cut shorter meanwhile: nothing more to read
         at = hole;
     }
-    if (ftruncate(out, size) != 0) return errorFromErrno(errno);
-    return NO_ERROR;
+    return endSparseCopy(in, out, size, written);
 }
 
 // Whether a failure to give an attribute means only that the target cannot

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/backend.h"
@@ -64,6 +65,9 @@ std::optional<USHORT> exitCode();
 // The nth call (from 1) of the named operation from now on returns error.
 // Names are the platform's ("DosCopy") or the host code's own ("copy.write").
 void injectFault(const std::string& operation, unsigned nth, USHORT error);
+// Called at every counted call, before its fault (if any) is given, with the
+// operation's name and how many calls of it there were since install().
+void onCall(std::function<void(std::string_view operation, unsigned count)> hook);
 // Calls of the named operation since install().
 unsigned callCount(const std::string& operation);
 
