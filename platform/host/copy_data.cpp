@@ -22,14 +22,23 @@
 namespace hostfs {
 namespace {
 
-constexpr size_t COPY_CHUNK = 1 << 20;
+// The kernel's copies are asked for in requests that start at FIRST_REQUEST and
+// double up to LARGEST_REQUEST: a small file takes one call, one of 4 GiB a
+// dozen, and a signal cuts a request short at once, so a large one costs the
+// wait box and the signal handler nothing. Reads and writes through the
+// program's own memory go a buffer of COPY_BUFFER at a time.
+constexpr size_t FIRST_REQUEST = size_t(1) << 20;
+constexpr size_t LARGEST_REQUEST = size_t(1) << 30;
+constexpr size_t COPY_BUFFER = size_t(1) << 20;
+
+size_t nextRequest(size_t request) { return std::min(request * 2, LARGEST_REQUEST); }
 
 constexpr char ACCESS_LIST[] = "system.posix_acl_access";
 constexpr char DEFAULT_LIST[] = "system.posix_acl_default";
 
 std::vector<char>& copyBuffer() {
     static thread_local std::vector<char> buffer;
-    buffer.resize(COPY_CHUNK);
+    buffer.resize(COPY_BUFFER);
     return buffer;
 }
 
@@ -47,23 +56,24 @@ USHORT writeAll(int out, const char* data, size_t length, off_t* at) {
     return NO_ERROR;
 }
 
-// The data of in to out from where both stand, a chunk at a time, with the
+// The data of in to out from where both stand, in growing requests, with the
 // fastest call the two files allow.
 USHORT copyStream(int in, int out, uint64_t size) {
     enum class Way { Range, SendFile, ReadWrite } way = Way::Range;
     uint64_t copied = 0;
+    size_t request = FIRST_REQUEST;
     for (;;) {
         if (USHORT f = platformFault("copy.write")) return f;
         ssize_t done = -1;
         if (way == Way::Range) {
-            done = copy_file_range(in, nullptr, out, nullptr, COPY_CHUNK, 0);
+            done = copy_file_range(in, nullptr, out, nullptr, request, 0);
             if (done < 0 && copied == 0 &&
                 (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
                 way = Way::SendFile;
                 continue;
             }
         } else if (way == Way::SendFile) {
-            done = sendfile(out, in, nullptr, COPY_CHUNK);
+            done = sendfile(out, in, nullptr, request);
             if (done < 0 && copied == 0 && (errno == EINVAL || errno == ENOSYS)) {
                 way = Way::ReadWrite;
                 continue;
@@ -81,6 +91,7 @@ USHORT copyStream(int in, int out, uint64_t size) {
         }
         if (done == 0) return NO_ERROR;
         copied += uint64_t(done);
+        request = nextRequest(request);
         // The size read at the start ends the copy without one more call; a
         // file that reports no size (as some special files do) is read to its end.
         if (size > 0 && copied >= size) return NO_ERROR;
@@ -92,9 +103,10 @@ USHORT copyStream(int in, int out, uint64_t size) {
 USHORT copyRange(int in, int out, off_t from, off_t to, bool& kernelCopy, off_t& written) {
     off_t inAt = from, outAt = from;
     written = from;
+    size_t request = FIRST_REQUEST;
     while (inAt < to) {
         if (USHORT f = platformFault("copy.write")) return f;
-        size_t want = size_t(std::min<off_t>(to - inAt, off_t(COPY_CHUNK)));
+        size_t want = size_t(std::min<off_t>(to - inAt, off_t(request)));
         ssize_t done = -1;
         if (kernelCopy) {
             done = copy_file_range(in, &inAt, out, &outAt, want, 0);
@@ -104,7 +116,7 @@ USHORT copyRange(int in, int out, off_t from, off_t to, bool& kernelCopy, off_t&
             }
         } else {
             std::vector<char>& buffer = copyBuffer();
-            done = pread(in, buffer.data(), want, inAt);
+            done = pread(in, buffer.data(), std::min(want, buffer.size()), inAt);
             if (done > 0) {
                 if (USHORT error = writeAll(out, buffer.data(), size_t(done), &outAt)) return error;
                 inAt += done;
@@ -116,6 +128,7 @@ USHORT copyRange(int in, int out, off_t from, off_t to, bool& kernelCopy, off_t&
         }
         if (done == 0) break;  // the file was cut shorter meanwhile
         written = outAt;
+        request = nextRequest(request);
     }
     return NO_ERROR;
 }
