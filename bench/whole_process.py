@@ -16,7 +16,7 @@ their spread (lowest and highest) and the median of the per-pair ratios are
 printed.
 
 Usage (the scripts in bench/ call it):
-  whole_process.py first-screen PROGRAM FOLDER RUNS -- TOOL...
+  whole_process.py first-screen PROGRAM FOLDER RUNS [--tool-in-terminal] -- TOOL...
   whole_process.py command NAME KEY PROGRAM FOLDER RUNS [--prepare CMD] [--gone PATH]
                    [--made PATH] [--synced PATH] [--drives TABLE] -- TOOL...
   whole_process.py memory PROGRAM FOLDER [KEY]
@@ -91,6 +91,27 @@ class Program:
             os.execve(program, [program, config], env)
         self.pid, self.fd = pid, fd
         fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+
+    @classmethod
+    def tool(cls, argv, folder):
+        """A tool of the terminal (its argv) started the same way, in folder."""
+        self = cls.__new__(cls)
+        env = dict(os.environ, TERM="xterm-256color", PWD=folder)
+        for name in ("TMUX", "DISPLAY", "WAYLAND_DISPLAY"):
+            env.pop(name, None)
+        self.chunks = []
+        self.started = time.perf_counter()
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.chdir(folder)
+            os.execvpe(argv[0], argv, env)
+        self.pid, self.fd = pid, fd
+        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        return self
+
+    def tool_screen(self):
+        """Seconds to the tool's first full screen (it shows no banner)."""
+        return self.wait_done(self.started) - self.started
 
     def read_for(self, seconds):
         end = time.perf_counter() + seconds
@@ -199,7 +220,7 @@ def report(name, ours, theirs, tool_name, extra=""):
 
 def first_screen(args):
     config = write_config(args.folder)
-    ours, theirs, gaps, peaks, users, systems = [], [], [], [], [], []
+    ours, theirs, gaps, peaks, users, systems, tool_peaks = [], [], [], [], [], [], []
     for _ in range(args.runs):
         subprocess.run(["sync"], check=True)
         program = Program(args.program, args.folder, config)
@@ -210,7 +231,19 @@ def first_screen(args):
         users.append(user)
         systems.append(system)
         program.end()
-        theirs.append(run_tool(args.tool))
+        if args.tool_in_terminal:
+            subprocess.run(["sync"], check=True)
+            tool = Program.tool(args.tool, args.folder)
+            theirs.append(tool.tool_screen())
+            tool_peaks.append(memory_of(tool.pid)[0])
+            tool.end()
+        else:
+            theirs.append(run_tool(args.tool))
+    if tool_peaks:
+        print(f"{tool_name(args.tool)}: peak resident median {statistics.median(tool_peaks) / 1024:.1f} MB "
+              f"(spread {min(tool_peaks) / 1024:.1f} .. {max(tool_peaks) / 1024:.1f})")
+    print(f"korvanel: peak resident median {statistics.median(peaks) / 1024:.1f} MB "
+          f"(spread {min(peaks) / 1024:.1f} .. {max(peaks) / 1024:.1f})")
     report("first screen", ours, theirs, tool_name(args.tool),
            f"\nbanner gap median {statistics.median(gaps) * 1000:.1f} ms (2500 taken off); "
            f"peak resident median {statistics.median(peaks) / 1024:.1f} MB; "
@@ -275,6 +308,9 @@ def main():
     p.add_argument("program")
     p.add_argument("folder")
     p.add_argument("runs", type=int)
+    p.add_argument("--tool-in-terminal", action="store_true",
+                   help="the tool is a terminal program: started in the same pseudo terminal "
+                   "and timed to the last byte of its first screen, then ended")
     p.set_defaults(run=first_screen)
     p = sub.add_parser("command")
     p.add_argument("name")

@@ -170,6 +170,20 @@ void flushScreen() {
     flushScreenLocked();
 }
 
+// The program's thread is about to wait for input: what it drew is complete
+// and is shown now rather than at the writer's next frame, up to a frame's
+// interval later. The writer's interval counts from this frame.
+void showDrawnBeforeWaiting(std::unique_lock<std::mutex>& inputLock) {
+    if (!output.dirty) return;
+    inputLock.unlock();  // output.mutex is taken before input.mutex
+    {
+        std::lock_guard<std::mutex> lock(output.mutex);
+        flushScreenLocked();
+        output.lastFrame = nowMilliseconds();
+    }
+    inputLock.lock();
+}
+
 // A resize or a continue after a stop (the signal handlers only raise flags).
 void handleSignalRequestsLocked() {
     drainPipe(signalWakeFd());
@@ -390,6 +404,7 @@ bool readMouse(MOUEVENTINFO* event) {
 // Blocks until a key can be read (used by KbdStringIn, which waits).
 void waitForInput() {
     InputLock lock(input.mutex);
+    if (!(input.ready.keys() > 0 && !output.tooSmall)) showDrawnBeforeWaiting(lock);
     input.changed.wait(lock, [] {
         return (input.ready.keys() > 0 && !output.tooSmall) || input.gone;
     });
@@ -407,6 +422,7 @@ void sleepFor(ULONG milliseconds) {
     bool polling = input.ready.lastReadEmpty();
     input.ready.noteSleep();
     if (polling && !inputForProgram()) {
+        showDrawnBeforeWaiting(lock);
         input.changed.wait(lock, [] { return inputForProgram() || input.gone; });
         endIfTerminalGone(lock);
         return;
