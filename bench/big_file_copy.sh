@@ -7,6 +7,7 @@
 # (CROSS_MIB) from /dev/shm to the disk and from the disk to /dev/shm beside
 # "cp -a". Whole processes, paired runs (RUNS, default 9). The work folder is
 # under TMPDIR (default /tmp), which must be on a disk for the first rows.
+# ROWS=same or ROWS=cross runs only the rows of one disk or only those across.
 #
 # Usage: bench/big_file_copy.sh [build folder]   (default: build)
 RUNS="${RUNS:-9}"
@@ -28,13 +29,17 @@ copy_row() {
 }
 
 mkdir -p "$work/c" "$work/d"
-make_tree file "$work/c/BIG.BIN" "$size"
+rows="${ROWS:-same cross}"
+if [[ "$rows" == *same* ]]; then
+    make_tree file "$work/c/BIG.BIN" "$size"
 echo "one file of $size MiB, same disk ($(df --output=fstype "$work" | tail -1)):"
 copy_row Copy "$work/c" "$work/d" cp -a "$work/c/BIG.BIN" "$work/d/BIG.BIN"
 echo "the same beside dd oflag=direct:"
 copy_row Copy "$work/c" "$work/d" dd if="$work/c/BIG.BIN" of="$work/d/BIG.BIN" bs=64M oflag=direct status=none
 rm -f "$work/c/BIG.BIN"
+fi
 
+[[ "$rows" == *cross* ]] || exit 0
 mkdir -p "$shm/c"
 make_tree file "$shm/c/BIG.BIN" "$cross"
 echo "one file of $cross MiB, /dev/shm to the disk:"

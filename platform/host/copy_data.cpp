@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/sendfile.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -29,7 +28,7 @@ namespace {
 // program's own memory go a buffer of COPY_BUFFER at a time.
 constexpr size_t FIRST_REQUEST = size_t(1) << 20;
 constexpr size_t LARGEST_REQUEST = size_t(1) << 30;
-constexpr size_t COPY_BUFFER = size_t(1) << 20;
+constexpr size_t COPY_BUFFER = size_t(128) << 10;
 
 size_t nextRequest(size_t request) { return std::min(request * 2, LARGEST_REQUEST); }
 
@@ -56,26 +55,22 @@ USHORT writeAll(int out, const char* data, size_t length, off_t* at) {
     return NO_ERROR;
 }
 
-// The data of in to out from where both stand, in growing requests, with the
-// fastest call the two files allow.
+// The data of in to out from where both stand: by the kernel's copy in
+// growing requests where the two files allow it, else by reads and writes
+// (between file systems, where they are quicker than sendfile's page-by-page
+// writes).
 USHORT copyStream(int in, int out, uint64_t size) {
-    enum class Way { Range, SendFile, ReadWrite } way = Way::Range;
+    bool kernelCopy = true;
     uint64_t copied = 0;
     size_t request = FIRST_REQUEST;
     for (;;) {
         if (USHORT f = platformFault("copy.write")) return f;
         ssize_t done = -1;
-        if (way == Way::Range) {
+        if (kernelCopy) {
             done = copy_file_range(in, nullptr, out, nullptr, request, 0);
             if (done < 0 && copied == 0 &&
                 (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-                way = Way::SendFile;
-                continue;
-            }
-        } else if (way == Way::SendFile) {
-            done = sendfile(out, in, nullptr, request);
-            if (done < 0 && copied == 0 && (errno == EINVAL || errno == ENOSYS)) {
-                way = Way::ReadWrite;
+                kernelCopy = false;
                 continue;
             }
         } else {
