@@ -11,10 +11,7 @@
 #
 # Usage: bench/first_screen_vs_nnn.sh [build folder]   (default: build)
 source "$(dirname "$0")/common.sh"
-if ! command -v nnn > /dev/null; then
-    { apt-get install -y -qq nnn || { apt-get update -qq && apt-get install -y -qq nnn; }; } > /dev/null 2>&1 || true
-fi
-command -v nnn > /dev/null || { echo "skipped: nnn is not installed and cannot be installed here"; exit 0; }
+have_tool nnn nnn || { echo "skipped: nnn is not installed and cannot be installed here"; exit 0; }
 for count in 13500 65535; do
     make_tree listing "$work/$count/entries" "$count"
     echo "$count entries:"

@@ -19,6 +19,7 @@ Usage (the scripts in bench/ call it):
   whole_process.py first-screen PROGRAM FOLDER RUNS [--tool-in-terminal] -- TOOL...
   whole_process.py command NAME KEY PROGRAM FOLDER RUNS [--prepare CMD] [--gone PATH]
                    [--made PATH] [--synced PATH] [--drives TABLE] -- TOOL...
+  whole_process.py flood PROGRAM FOLDER RUNS KEY COUNT [-- TERMINAL TOOL...]
   whole_process.py memory PROGRAM FOLDER [KEY]
 """
 import argparse
@@ -165,6 +166,22 @@ class Program:
         done = self.wait_done(self.started + BANNER_SLEEP - 0.3)
         return done - self.started - BANNER_SLEEP
 
+    def flood(self, data):
+        """Sends data as fast as the terminal takes it, reading what comes back
+        meanwhile; the time the first byte was sent."""
+        started = time.perf_counter()
+        sent = 0
+        while sent < len(data):
+            readable, writable, _ = select.select([self.fd], [self.fd], [], 1.0)
+            if readable:
+                self.read_for(0)
+            if writable:
+                try:
+                    sent += os.write(self.fd, data[sent:sent + 4096])
+                except BlockingIOError:
+                    pass
+        return started
+
     def press(self, key):
         os.write(self.fd, key)
         return time.perf_counter()
@@ -186,11 +203,19 @@ def sync_file(path):
     return time.perf_counter() - start
 
 
-def run_tool(tool, synced=None):
+def run_tool(tool, synced=None, processor=None):
+    """The tool's time as a whole process; its processor time (user and
+    system seconds) is appended to processor when given."""
     subprocess.run(["sync"], check=True)
     start = time.perf_counter()
-    subprocess.run(tool, stdout=subprocess.DEVNULL, check=True)
+    child = subprocess.Popen(tool, stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
     took = time.perf_counter() - start
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if child.returncode != 0:
+        raise RuntimeError(f"{tool[0]} failed ({child.returncode})")
+    if processor is not None:
+        processor.append(usage.ru_utime + usage.ru_stime)
     return took + (sync_file(synced) if synced else 0.0)
 
 
@@ -253,7 +278,7 @@ def first_screen(args):
 
 def command(args):
     config = write_config(args.folder)
-    ours, theirs = [], []
+    ours, theirs, our_processor, their_processor = [], [], [], []
     for _ in range(args.runs):
         if args.prepare:
             subprocess.run(args.prepare, shell=True, check=True)
@@ -267,6 +292,7 @@ def command(args):
             if args.gone and os.path.lexists(args.gone):
                 return False
             return not args.made or os.path.lexists(args.made)
+        before = sum(cpu_split(program.pid))
         pressed = program.press(KEYS[args.key])
         if args.then:
             program.wait_done(pressed)
@@ -276,6 +302,7 @@ def command(args):
             raise RuntimeError(f"{args.made} was not made")
         if args.expect and args.expect.encode() not in program.output_since(pressed):
             raise RuntimeError(f"no {args.expect!r} after the key")
+        our_processor.append(sum(cpu_split(program.pid)) - before)
         took = done - pressed
         if args.synced:
             took += sync_file(args.synced)
@@ -283,8 +310,41 @@ def command(args):
         program.end()
         if args.prepare:
             subprocess.run(args.prepare, shell=True, check=True)
-        theirs.append(run_tool(args.tool, args.synced))
-    report(args.name, ours, theirs, tool_name(args.tool))
+        theirs.append(run_tool(args.tool, args.synced, their_processor))
+    ms = lambda values: f"{statistics.median(values) * 1000:.0f} ms"
+    report(args.name, ours, theirs, tool_name(args.tool),
+           f"\nprocessor time (user + system, all threads; ticks of 10 ms for the program) median: "
+           f"{args.name} {ms(our_processor)}, {tool_name(args.tool)} {ms(their_processor)}, "
+           f"ratio of the medians {statistics.median(our_processor) / max(statistics.median(their_processor), 1e-9):.2f}")
+
+
+def flood(args):
+    """The time from the first of COUNT presses of KEY, sent as fast as the
+    terminal takes them (a held key that repeats faster than any keyboard),
+    to the screen settled after the last."""
+    key = KEYS.get(args.key) or args.key.encode().decode("unicode_escape").encode("latin-1")
+    config = write_config(args.folder)
+    ours, theirs = [], []
+    for _ in range(args.runs):
+        for who in ("ours", "tool"):
+            if who == "tool" and not args.tool:
+                continue
+            subprocess.run(["sync"], check=True)
+            if who == "ours":
+                program = Program(args.program, args.folder, config)
+                program.first_screen()
+            else:
+                program = Program.tool(args.tool, args.folder)
+                program.tool_screen()
+            started = program.flood(key * args.count)
+            done = program.wait_done(started, limit=120)
+            (ours if who == "ours" else theirs).append(done - started)
+            program.end()
+    if theirs:
+        report(f"{args.count} x {args.key}", ours, theirs, tool_name(args.tool))
+    else:
+        print(f"{args.count} x {args.key}: median {statistics.median(ours) * 1000:.1f} ms "
+              f"(spread {min(ours) * 1000:.1f} .. {max(ours) * 1000:.1f}, {len(ours)} runs)")
 
 
 def memory(args):
@@ -328,6 +388,13 @@ def main():
                    "(sync PATH) is added to both sides' times")
     p.add_argument("--drives", help="the program's drive table (KORVANEL_DRIVES), C=FOLDER by default")
     p.set_defaults(run=command)
+    p = sub.add_parser("flood")
+    p.add_argument("program")
+    p.add_argument("folder")
+    p.add_argument("runs", type=int)
+    p.add_argument("key", help="a key's name (F3 ...) or its bytes, with escapes (\\x1b[B)")
+    p.add_argument("count", type=int)
+    p.set_defaults(run=flood)
     p = sub.add_parser("memory")
     p.add_argument("program")
     p.add_argument("folder")

@@ -3,6 +3,7 @@
 #include "panels/listing.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -166,22 +167,23 @@ void moveNameFirst(DirEntry* entry) {
     std::memcpy(entry->text + ENTRY_EXTENSION, extension, 4);
 }
 
-// The first count bytes (at most eight) of text as one number, the first
-// byte highest, so that the numbers compare as the bytes do (unsigned).
-uint64_t leadingBytes(const char* text, unsigned count) {
-    uint64_t value = 0;
-    for (unsigned i = 0; i < count; ++i) value = value << 8 | UCHAR(text[i]);
+// The eight bytes at text as one number, the first byte highest, so that the
+// numbers compare as the bytes do (unsigned): one load, not eight.
+uint64_t eightBytes(const char* text) {
+    uint64_t value;
+    std::memcpy(&value, text, sizeof value);
+    if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
     return value;
 }
 
 // The order of compareEntryKeys, inlined for the sort: the key's 13 bytes as
-// two numbers.
+// two numbers, the second of bytes 8 to 12 (the record goes on past them).
 bool keyBefore(const DirEntry& a, const DirEntry& b) {
-    static_assert(ENTRY_KEY_LENGTH == 13);
-    uint64_t first = leadingBytes(a.text, 8);
-    uint64_t other = leadingBytes(b.text, 8);
+    static_assert(ENTRY_KEY_LENGTH == 13 && sizeof a.text >= 16);
+    uint64_t first = eightBytes(a.text);
+    uint64_t other = eightBytes(b.text);
     if (first != other) return first < other;
-    return leadingBytes(a.text + 8, 5) < leadingBytes(b.text + 8, 5);
+    return eightBytes(a.text + 8) >> 24 < eightBytes(b.text + 8) >> 24;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -120,6 +121,38 @@ TEST_F(PanelListingTest, DirectoriesComeFirstThenFilesByExtensionAndName) {
     // The finished records read name first.
     EXPECT_EQ(std::string(entry(8).text, 13), "bb       .exe");
     EXPECT_EQ(std::string(entry(3).text, 13), "ADOC     .OLD");
+}
+
+TEST_F(PanelListingTest, NamesThatDifferInOneKeyPositionSortByThatPosition) {
+    // For each position of the sort key that a letter of the name or the
+    // extension fills, 26 names that differ there only, made in reverse
+    // order: the extension's first and last letters, and the name's first,
+    // third and fourth (the key's eighth and ninth bytes) and last letters.
+    struct Case {
+        const char* what;
+        std::string pattern;  // '#' is the letter that differs
+    };
+    const Case cases[] = {
+        {"extension, first letter", "abcdefgh.#aa"}, {"extension, last letter", "abcdefgh.aa#"},
+        {"name, first letter", "#bcdefgh.aaa"},      {"name, third letter", "ab#defgh.aaa"},
+        {"name, fourth letter", "abc#efgh.aaa"},     {"name, last letter", "abcdefg#.aaa"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string folder = "c/" + std::to_string(&c - cases);
+        std::vector<std::string> expected;
+        for (char letter = 'a'; letter <= 'z'; ++letter) {
+            std::string name = c.pattern;
+            name[name.find('#')] = letter;
+            expected.push_back(name);
+        }
+        for (auto it = expected.rbegin(); it != expected.rend(); ++it) makeFile(folder + "/" + *it, "data");
+        startIn(folder);
+        ASSERT_EQ(list(), expected.size() + 1);
+        std::vector<std::string> names = listedNames(state.panels[LEFT_PANEL], unsigned(expected.size() + 1));
+        names.erase(names.begin());  // ".."
+        EXPECT_EQ(names, expected);
+    }
 }
 
 TEST_F(PanelListingTest, TheTotalCountsAllocatedSpaceOfEveryEntry) {
