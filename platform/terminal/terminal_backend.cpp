@@ -11,6 +11,9 @@
 #include "platform/terminal/terminal_backend.h"
 
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -525,9 +528,23 @@ void setUpTerminal() {
     startThreads();
 }
 
+// Blocks of 32 KiB and more (the scratch of a large folder's read) get
+// mappings of their own that go back to the system when freed, and free room
+// at the heap's top goes back from 32 KiB on. Left to itself the allocator
+// raises both thresholds after the first large block it frees, and the
+// scratch of one large folder then stays resident for the rest of the run.
+void returnFreedMemoryPromptly() {
+#ifdef __GLIBC__
+    constexpr int THRESHOLD = 32 * 1024;
+    mallopt(M_MMAP_THRESHOLD, THRESHOLD);
+    mallopt(M_TRIM_THRESHOLD, THRESHOLD);
+#endif
+}
+
 }  // namespace
 
 void installTerminalBackend() {
+    returnFreedMemoryPromptly();
     StdQueryProgramPath();
     USHORT drives = hostfsConfigureFromEnvironment();
     if (drives != NO_ERROR) {
