@@ -277,9 +277,13 @@ def first_screen(args):
 
 
 def command(args):
+    """Pairs of runs, the program first in even pairs and the tool first in odd
+    ones, so that neither always meets the state the other leaves (a disk
+    still busy with what the last run freed, for one)."""
     config = write_config(args.folder)
     ours, theirs, our_processor, their_processor = [], [], [], []
-    for _ in range(args.runs):
+
+    def run_ours():
         if args.prepare:
             subprocess.run(args.prepare, shell=True, check=True)
         subprocess.run(["sync"], check=True)
@@ -308,9 +312,15 @@ def command(args):
             took += sync_file(args.synced)
         ours.append(took)
         program.end()
+
+    def run_theirs():
         if args.prepare:
             subprocess.run(args.prepare, shell=True, check=True)
         theirs.append(run_tool(args.tool, args.synced, their_processor))
+
+    for pair in range(args.runs):
+        for run in ((run_ours, run_theirs) if pair % 2 == 0 else (run_theirs, run_ours)):
+            run()
     ms = lambda values: f"{statistics.median(values) * 1000:.0f} ms"
     report(args.name, ours, theirs, tool_name(args.tool),
            f"\nprocessor time (user + system, all threads; ticks of 10 ms for the program) median: "

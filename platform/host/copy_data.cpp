@@ -22,15 +22,33 @@ namespace hostfs {
 namespace {
 
 // The kernel's copies are asked for in requests that start at FIRST_REQUEST and
-// double up to LARGEST_REQUEST: a small file takes one call, one of 4 GiB a
-// dozen, and a signal cuts a request short at once, so a large one costs the
-// wait box and the signal handler nothing. Reads and writes through the
+// double up to LARGEST_REQUEST: a small file takes one call, one of 4 GiB 70,
+// and a signal cuts a request short at once, so a large one costs the wait box
+// and the signal handler nothing. Reads and writes through the
 // program's own memory go a buffer of COPY_BUFFER at a time.
 constexpr size_t FIRST_REQUEST = size_t(1) << 20;
-constexpr size_t LARGEST_REQUEST = size_t(1) << 30;
+constexpr size_t LARGEST_REQUEST = size_t(64) << 20;
 constexpr size_t COPY_BUFFER = size_t(128) << 10;
 
 size_t nextRequest(size_t request) { return std::min(request * 2, LARGEST_REQUEST); }
+
+// The copy's data is sent on to the disk as it is written, WRITEBACK_STEP at
+// a time, rather than left to the kernel's flusher: a file being written
+// without a name is not written back by the flusher at all, so a copy larger
+// than the kernel lets stay dirty was throttled to a crawl once it got there;
+// and the data is on the disk the sooner. Only started, never waited for.
+constexpr uint64_t WRITEBACK_STEP = uint64_t(64) << 20;
+
+struct Writeback {
+    int out;
+    uint64_t pending = 0;  // bytes written since the last start
+    void wrote(size_t bytes) {
+        pending += bytes;
+        if (pending < WRITEBACK_STEP) return;
+        pending = 0;
+        sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);  // a hint: its failure changes nothing
+    }
+};
 
 constexpr char ACCESS_LIST[] = "system.posix_acl_access";
 constexpr char DEFAULT_LIST[] = "system.posix_acl_default";
@@ -63,6 +81,7 @@ USHORT copyStream(int in, int out, uint64_t size) {
     bool kernelCopy = true;
     uint64_t copied = 0;
     size_t request = FIRST_REQUEST;
+    Writeback writeback{out};
     for (;;) {
         if (USHORT f = platformFault("copy.write")) return f;
         ssize_t done = -1;
@@ -86,6 +105,7 @@ USHORT copyStream(int in, int out, uint64_t size) {
         }
         if (done == 0) return NO_ERROR;
         copied += uint64_t(done);
+        writeback.wrote(size_t(done));
         request = nextRequest(request);
         // The size read at the start ends the copy without one more call; a
         // file that reports no size (as some special files do) is read to its end.
@@ -99,6 +119,7 @@ USHORT copyRange(int in, int out, off_t from, off_t to, bool& kernelCopy, off_t&
     off_t inAt = from, outAt = from;
     written = from;
     size_t request = FIRST_REQUEST;
+    Writeback writeback{out};
     while (inAt < to) {
         if (USHORT f = platformFault("copy.write")) return f;
         size_t want = size_t(std::min<off_t>(to - inAt, off_t(request)));
@@ -123,6 +144,7 @@ USHORT copyRange(int in, int out, off_t from, off_t to, bool& kernelCopy, off_t&
         }
         if (done == 0) break;  // the file was cut shorter meanwhile
         written = outAt;
+        writeback.wrote(size_t(done));
         request = nextRequest(request);
     }
     return NO_ERROR;
