@@ -28,20 +28,31 @@ struct Finished {
     std::string err;
 };
 
+// Where a standard stream of the program goes.
+enum class Sink { Pipe, FullDevice };
+
 // Runs the program in a session of its own (so it has no controlling
 // terminal: had it tried to set one up, it would end with "no terminal to run
 // in"), with its input from /dev/null and these settings only; kills it after
-// ten seconds.
+// ten seconds. Its output and errors are read from pipes, or go to /dev/full,
+// where every write fails.
 Finished runWithoutTerminal(const std::vector<std::string>& arguments,
-                            const std::vector<std::string>& settings) {
+                            const std::vector<std::string>& settings,
+                            Sink output = Sink::Pipe, Sink errors = Sink::Pipe) {
     Finished result;
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return result;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    if (output == Sink::Pipe)
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+    if (errors == Sink::Pipe)
+        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/full", O_WRONLY, 0);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
@@ -157,6 +168,31 @@ TEST_F(ArgumentsTest, AnyOtherDoubleDashArgumentIsRefusedWithOneLineAndCodeTwo) 
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err,
                   "korvanel: unknown option " + c.shown + " (korvanel --help shows the usage)\n");
+    }
+}
+
+TEST_F(ArgumentsTest, AnAnswerThatCannotBeWrittenEndsWithAFailure) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full to write to";
+    const std::string lost = "korvanel: the answer could not be written\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        Sink output, errors;
+        int status;
+        std::string err;  // what standard error shows, when it is a pipe
+    };
+    const Case cases[] = {
+        {{"--help"}, Sink::FullDevice, Sink::Pipe, 1, lost},
+        {{"--version"}, Sink::FullDevice, Sink::Pipe, 1, lost},
+        {{"--help"}, Sink::FullDevice, Sink::FullDevice, 1, ""},
+        {{"--version"}, Sink::FullDevice, Sink::FullDevice, 1, ""},
+        // A refusal is a failure already, written or not.
+        {{"--bogus"}, Sink::Pipe, Sink::FullDevice, 2, ""},
+    };
+    for (const Case& c : cases) {
+        Finished run = runWithoutTerminal(c.arguments, settings, c.output, c.errors);
+        EXPECT_EQ(run.status, c.status) << c.arguments[0] << "\n" << run.err;
+        EXPECT_EQ(run.err, c.err) << c.arguments[0];
+        EXPECT_EQ(run.out, "") << c.arguments[0];
     }
 }
 
