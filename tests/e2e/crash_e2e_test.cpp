@@ -49,6 +49,12 @@ std::string fileText(const std::string& path) {
 }
 
 TEST(CrashEndToEnd, ACrashRestoresTheTerminalAndIsStillReported) {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "ThreadSanitizer runs the signal handlers itself and takes the fault signals "
+                    "for its own report: the probe's crash, made in a signal handler, neither "
+                    "reaches the program's crash handler nor ends the process (the other builds "
+                    "check the crash reports)";
+#endif
     struct Case {
         const char* how;
         int signalNumber;

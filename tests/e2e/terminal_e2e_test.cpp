@@ -110,6 +110,11 @@ TEST(TerminalEndToEnd, SigtermRestoresTheTerminalForTheShell) {
 }
 
 TEST(TerminalEndToEnd, AStoppedProgramGivesTheTerminalBackAndComesBackWithItsScreen) {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "ThreadSanitizer runs the program's signal handlers itself, later and with "
+                    "every signal blocked, so the stop that the SIGTSTP handler raises does not "
+                    "stop the program";
+#endif
     TmuxSession t;
     int program = startProgramFromShell(t);
     ASSERT_GT(program, 0) << t.screen();
@@ -151,11 +156,11 @@ TEST(TerminalEndToEnd, EverySignalThatEndsTheProgramRestoresTheTerminalFirst) {
                    (settings.c_lflag & ICANON);
         }));
         // The program still dies of the signal, as the shell reports. Under the
-        // address sanitizer the faults go on to its handler, which reports
-        // them and ends the process its own way.
+        // address or the thread sanitizer the faults go on to its handler,
+        // which reports them and ends the process its own way.
         t.typeText("echo status=$?");
         t.sendKeys({"Enter"});
-#ifdef __SANITIZE_ADDRESS__
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         bool sanitizerEnds = c.signalNumber == SIGSEGV || c.signalNumber == SIGBUS ||
                              c.signalNumber == SIGFPE;
 #else
