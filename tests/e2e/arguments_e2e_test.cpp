@@ -207,7 +207,7 @@ TEST_F(ArgumentsTest, AnArgumentWithoutDoubleDashStillStartsTheProgram) {
 TEST(ArgumentsInTmuxTest, VersionLeavesTheTerminalAsItWas) {
     TmuxSession t;
     ASSERT_TRUE(t.startShell() && t.waitForText("$"));
-    t.typeText(std::string(KORVANEL_BINARY) + " --version; echo status=$?");
+    t.typeText(shellWord(KORVANEL_BINARY) + " --version; echo status=$?");
     t.sendKeys({"Enter"});
     ASSERT_TRUE(t.waitForText("status=0")) << t.screen();
     EXPECT_NE(t.screen().find("korvanel " KORVANEL_VERSION "\nstatus=0"), std::string::npos)

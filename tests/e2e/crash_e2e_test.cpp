@@ -74,7 +74,7 @@ TEST(CrashEndToEnd, ACrashRestoresTheTerminalAndIsStillReported) {
         std::string log = t.folder() + "/stderr.log";
         std::ofstream{config};
         ASSERT_TRUE(t.startShell() && t.waitForText("$")) << t.screen();
-        t.typeText(std::string(KORVANEL_CRASH_PROBE) + " " + config + " 2>" + log);
+        t.typeText(shellWord(KORVANEL_CRASH_PROBE) + " " + shellWord(config) + " 2>" + shellWord(log));
         t.sendKeys({"Enter"});
         ASSERT_TRUE(t.waitUntil([&] { return programModesOn(t); })) << t.screen();
         ASSERT_TRUE(t.waitUntil([&] { return t.rows().at(24).rfind("[C:\\]", 0) == 0; }))
