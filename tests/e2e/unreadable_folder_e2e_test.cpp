@@ -88,7 +88,14 @@ protected:
         ASSERT_TRUE(t.waitForText(REFUSED)) << t.screen();
         t.typeText("x");
         ASSERT_TRUE(t.waitForNoText(REFUSED)) << t.screen();
-        std::vector<std::string> rows = t.rows();
+        // The box goes first; the panel and the prompt are drawn again after it.
+        std::vector<std::string> rows;
+        t.waitUntil([&] {
+            rows = t.rows();
+            return rows.size() >= 25 && rows[24].rfind("[C:\\]", 0) == 0 &&
+                   rows[1].find("C:\\PRIVATE") == std::string::npos;
+        });
+        ASSERT_GE(rows.size(), 25u);
         EXPECT_EQ(rows[1].find("C:\\PRIVATE"), std::string::npos) << rows[1];
         EXPECT_NE(rows[3].find("PRIVATE"), std::string::npos) << rows[3];
         EXPECT_NE(rows[4].find("alpha"), std::string::npos) << rows[4];
