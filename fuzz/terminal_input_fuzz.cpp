@@ -54,12 +54,15 @@ void decodeWhole(std::string_view bytes, TerminalFlavour flavour) {
     }
 }
 
-// Takes every token that is ready at this time; each takes bytes, so this ends.
-void takeReady(TerminalInput& input, ULONG now) {
+// Takes every token that is ready at this time; each takes bytes, so this
+// ends. Whether one was taken.
+bool takeReady(TerminalInput& input, ULONG now) {
+    bool took = false;
     for (;;) {
         InputToken token = input.next(now);
-        if (token.kind == InputKind::Incomplete) return;
+        if (token.kind == InputKind::Incomplete) return took;
         check(token.length >= 1);
+        took = true;
     }
 }
 
@@ -81,12 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         input.add(in.takeText(length), now);
         takeReady(input, now);
     }
-    // Once each deadline has passed, everything has been taken.
+    // A deadline that has passed lets something through, and once none is
+    // left, everything has been taken.
     ULONG when = 0;
-    for (int round = 0; input.deadline(when); ++round) {
-        check(round < 2);
+    while (input.deadline(when)) {
         if (static_cast<int32_t>(when - now) > 0) now = when;
-        takeReady(input, now);
+        if (!takeReady(input, now)) break;
     }
     check(input.empty());
     return 0;

@@ -124,11 +124,20 @@ TEST_F(ArgumentsTest, HelpPrintsTheUsageOnStandardOutputAndEndsWithZero) {
                   fs::path(KORVANEL_BINARY).parent_path().string() + "/korvanel.ini\n",
               std::string("installed with it    "), std::string("korvanel(1)")})
             EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
-        // Nothing for a terminal: no escape sequence, and no line wider than the screen.
+        // Nothing for a terminal: no escape sequence, and no line wider than
+        // the screen but those that name a place, whose length is the path's.
         EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+        const std::string places[] = {folder, fs::path(KORVANEL_BINARY).parent_path().parent_path()};
         size_t start = 0;
-        for (size_t end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1)
-            EXPECT_LE(end - start, 79u) << run.out.substr(start, end - start);
+        for (size_t end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
+            std::string line = run.out.substr(start, end - start);
+            bool namesPlace = false;
+            for (const std::string& place : places)
+                namesPlace = namesPlace || line.find(place) != std::string::npos;
+            if (!namesPlace) {
+                EXPECT_LE(line.size(), 79u) << line;
+            }
+        }
     }
 }
 
