@@ -30,6 +30,7 @@
 
 #include "platform/backend.h"
 #include "platform/common/screen.h"
+#include "platform/common/threads.h"
 #include "platform/host/hostfs.h"
 #include "platform/standard_streams.h"
 #include "platform/terminal/terminal_input.h"
@@ -193,7 +194,6 @@ void onCellsChanged() {
 }
 
 void writerLoop() {
-    useSignalStackOnThisThread();
     for (;;) {
         int timeout = -1;
         if (output.dirty) {
@@ -265,7 +265,6 @@ bool waitWhilePaused() {
 }
 
 void readerLoop() {
-    useSignalStackOnThisThread();
     char bytes[READ_CHUNK];
     while (waitWhilePaused()) {
         int timeout = -1;
@@ -467,8 +466,9 @@ const PlatformBackend TERMINAL = {
     beep,       startSession, writeStdout,  exitProcess, flush,     nullptr,
 };
 
-// The reader and the writer, with the program's signals blocked so that
-// their handlers always run on the program's thread.
+// The reader and the writer, started as every thread is (so the program's
+// signals are handled on its own thread and a crash on either restores the
+// terminal).
 void startThreads() {
     if (!makePipe(output.wake) || !makePipe(input.control)) {
         std::fprintf(stderr, "korvanel: cannot set up the terminal (error %d)\n", errno);
@@ -476,11 +476,8 @@ void startThreads() {
         std::exit(1);
     }
     setCellScreenListener(onCellsChanged);
-    sigset_t before;
-    blockProgramSignals(before);
-    input.thread = std::thread(readerLoop);
-    output.thread = std::thread(writerLoop);
-    restoreSignalMask(before);
+    input.thread = startThread("korvanel-reader", readerLoop);
+    output.thread = startThread("korvanel-writer", writerLoop);
     // Any other way out of the process ends the threads before the statics go.
     std::atexit(stopThreads);
 }
