@@ -20,7 +20,11 @@
 
 #include "platform/backend.h"
 #include "platform/host/copy_internal.h"
-#include "platform/host/hostfs_internal.h"
+#include "platform/host/entry_status.h"
+#include "platform/host/file_operations.h"
+#include "platform/host/host_errors.h"
+#include "platform/host/paths.h"
+#include "platform/host/short_names.h"
 
 namespace hostfs {
 namespace {
@@ -342,7 +346,8 @@ USHORT readFolder(int folder, std::vector<std::string>& names, std::vector<unsig
         names.emplace_back(name);
         if (kinds) kinds->push_back(kind);
     };
-    if (readDirectoryEntries(reader.get(), keep) != 0) return errorFromErrno(errno);
+    std::vector<char> buffer;
+    if (readDirectoryEntries(reader.get(), buffer, keep) != 0) return errorFromErrno(errno);
     return NO_ERROR;
 }
 
@@ -496,7 +501,6 @@ using namespace hostfs;
 
 USHORT DosCopy(const CHAR* pszSrc, const CHAR* pszDst, USHORT usOpt, ULONG) {
     if (USHORT f = platformFault("DosCopy")) return f;
-    forgetDeliveredStatus();
     ResolvedPath source = resolveParent(pszSrc);
     if (source.error) return source.error;
     ResolvedPath target = resolveParent(pszDst);
@@ -531,6 +535,8 @@ USHORT DosCopy(const CHAR* pszSrc, const CHAR* pszDst, USHORT usOpt, ULONG) {
     error = copyEntry(tree, from, entry.hostName, entry.own, to, targetName, targetExists ? &existing : nullptr);
     if (!targetExists && fstatat(to.fd, targetName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
         noteAdded(to.fd, targetName, folderTableSlot(target));
+    } else if (targetExists) {
+        noteChanged(to.fd, folderTableSlot(target));  // replaced, or merged into
     }
     return error;
 }
