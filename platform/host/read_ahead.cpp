@@ -23,28 +23,37 @@ struct FolderReadAhead {
     int folder = -1;
     ReadAheadNames names;  // not changed once the record is queued
 
-    std::mutex mutex;  // guards everything below
-    // Notified when the walk has come near the worker (which waits when it is
-    // far enough ahead), when the record is stopped, and when the worker has
-    // stopped using the folder.
+    std::mutex mutex;  // guards everything below but what is said otherwise
+    // Notified when the walk has come near enough for the worker (which
+    // waits when it is far enough ahead), when the record is stopped, and
+    // when the worker has stopped using the folder.
     std::condition_variable changed;
     size_t walkAt = 0;      // the position the walk asked for last
     size_t nextToRead = 0;  // the first position neither side has claimed
+    // Every position below it that the worker claimed is stored: from there
+    // on, its entries of statuses and read are never written again.
+    size_t storedUpTo = 0;
     bool stopped = false;
     bool workerInside = false;   // a worker uses folder
     bool workerWaiting = false;  // the worker waits for the walk to come near
     std::vector<AheadStatus> statuses;  // by position, where read is set
     std::vector<uint8_t> read;
+    // The walk's own: the storedUpTo it saw when it last took the mutex.
+    // Below it the walk reads statuses and read without the mutex, as the
+    // worker wrote them before it let go of the mutex and writes them no more.
+    size_t walkSawStoredUpTo = 0;
 };
 
 namespace {
 
 constexpr size_t MINIMUM_ENTRIES = 4;
-// The worker reads at most this many positions ahead of the walk, and goes
-// on once the walk has come within half of it: far enough that the walk
-// rarely finds an entry unread, near enough that a status is seldom too old
-// to use when the walk gets there.
+// The worker reads at most this many positions ahead of the walk: far enough
+// that the walk rarely finds an entry unread, near enough that a status is
+// seldom too old to use when the walk gets there.
 constexpr size_t LEAD = 64;
+// The worker claims and stores this many positions at a time, and the walk
+// takes the mutex once for as many: the two seldom meet at the mutex.
+constexpr size_t CHUNK = 16;
 constexpr unsigned MOST_WORKERS = 2;
 
 struct Workers {
@@ -67,50 +76,61 @@ void atStep(ReadAheadStep step, size_t position) {
     if (ReadAheadHook call = hook.load()) call(step, position);
 }
 
-// Claims the next named position for the worker, once the walk is near
-// enough; false when none is left or the record is stopped.
-bool claimNext(FolderReadAhead& record, size_t& position) {
+// Claims the next positions for the worker, [first, end), once the walk is
+// near enough; false when none is left or the record is stopped.
+bool claimChunk(FolderReadAhead& record, size_t& first, size_t& end) {
     std::unique_lock<std::mutex> lock(record.mutex);
-    const std::vector<uint32_t>& startAt = record.names.startAt;
+    size_t count = record.names.startAt.size();
     for (;;) {
-        while (record.nextToRead < startAt.size() &&
-               startAt[record.nextToRead] == ReadAheadNames::NO_NAME)
-            ++record.nextToRead;
-        if (record.stopped || record.nextToRead >= startAt.size()) return false;
-        if (record.nextToRead < record.walkAt + LEAD) break;
+        if (record.stopped || record.nextToRead >= count) return false;
+        end = std::min({count, record.walkAt + LEAD, record.nextToRead + CHUNK});
+        if (end > record.nextToRead) break;
         record.workerWaiting = true;
         record.changed.wait(lock);
         record.workerWaiting = false;
     }
-    position = record.nextToRead++;
+    first = record.nextToRead;
+    record.nextToRead = end;
     return true;
 }
 
 void readRecord(FolderReadAhead& record) {
-    size_t first;
+    size_t start;
     {
         std::lock_guard<std::mutex> lock(record.mutex);
         if (record.stopped) return;
         record.workerInside = true;
-        first = record.nextToRead;
+        start = record.nextToRead;
     }
-    atStep(ReadAheadStep::Picked, first);
-    size_t position;
-    while (claimNext(record, position)) {
-        atStep(ReadAheadStep::Claimed, position);
-        AheadStatus status;
-        const char* name = record.names.text.data() + record.names.startAt[position];
-        status.takenAt = monotonicNow();
-        bool found = statusOf(record.folder, name, status.own, status.kind, status.link);
-        atStep(ReadAheadStep::Read, position);
+    atStep(ReadAheadStep::Picked, start);
+    AheadStatus chunk[CHUNK];
+    bool found[CHUNK];
+    size_t first, end;
+    while (claimChunk(record, first, end)) {
+        for (size_t position = first; position < end; ++position) {
+            size_t at = position - first;
+            found[at] = false;
+            uint32_t name = record.names.startAt[position];
+            if (name == ReadAheadNames::NO_NAME) continue;
+            atStep(ReadAheadStep::Claimed, position);
+            AheadStatus& status = chunk[at];
+            status.takenAt = monotonicNow();
+            found[at] = statusOf(record.folder, record.names.text.data() + name, status.own,
+                                 status.kind, status.link);
+            atStep(ReadAheadStep::Read, position);
+        }
         {
             std::lock_guard<std::mutex> lock(record.mutex);
-            if (found) {
-                record.statuses[position] = status;
+            for (size_t position = first; position < end; ++position) {
+                if (!found[position - first]) continue;
+                record.statuses[position] = chunk[position - first];
                 record.read[position] = 1;
             }
+            record.storedUpTo = end;
         }
-        atStep(ReadAheadStep::Stored, position);
+        for (size_t position = first; position < end; ++position)
+            if (record.names.startAt[position] != ReadAheadNames::NO_NAME)
+                atStep(ReadAheadStep::Stored, position);
     }
     std::lock_guard<std::mutex> lock(record.mutex);
     record.workerInside = false;
@@ -170,15 +190,19 @@ std::shared_ptr<FolderReadAhead> startReadAhead(int folder, ReadAheadNames names
 }
 
 bool takeReadAhead(FolderReadAhead& record, size_t position, AheadStatus& status) {
-    std::lock_guard<std::mutex> lock(record.mutex);
-    record.walkAt = position;
-    if (record.workerWaiting && record.nextToRead < position + LEAD / 2) record.changed.notify_all();
-    if (position >= record.nextToRead) {
-        record.nextToRead = position + 1;  // the caller reads this one
-        return false;
+    if (position >= record.walkSawStoredUpTo) {
+        std::lock_guard<std::mutex> lock(record.mutex);
+        record.walkAt = position;
+        if (record.workerWaiting && record.nextToRead + CHUNK <= position + LEAD)
+            record.changed.notify_all();
+        record.walkSawStoredUpTo = record.storedUpTo;
+        if (position >= record.nextToRead) {
+            record.nextToRead = position + 1;  // the caller reads this one
+            return false;
+        }
+        if (position >= record.walkSawStoredUpTo) return false;  // the worker is at it
     }
-    if (position >= record.read.size() || !record.read[position]) return false;
-    record.read[position] = 0;
+    if (!record.read[position]) return false;
     status = record.statuses[position];
     return true;
 }
