@@ -1,6 +1,8 @@
 #include "platform/host/read_ahead.h"
 
+#include <fcntl.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +12,7 @@
 
 #include "platform/common/threads.h"
 #include "platform/host/entry_status.h"
+#include "platform/host/open_file_limit.h"
 
 namespace hostfs {
 
@@ -20,13 +23,12 @@ void ReadAheadNames::add(std::string_view name) {
 }
 
 struct FolderReadAhead {
-    int folder = -1;
+    int folder = -1;  // the walk's; used with mutex held, before stopped is set
     ReadAheadNames names;  // not changed once the record is queued
 
     std::mutex mutex;  // guards everything below but what is said otherwise
     // Notified when the walk has come near enough for the worker (which
-    // waits when it is far enough ahead), when the record is stopped, and
-    // when the worker has stopped using the folder.
+    // waits when it is far enough ahead) and when the record is stopped.
     std::condition_variable changed;
     size_t walkAt = 0;      // the position the walk asked for last
     size_t nextToRead = 0;  // the first position neither side has claimed
@@ -34,13 +36,14 @@ struct FolderReadAhead {
     // on, its entries of statuses and read are never written again.
     size_t storedUpTo = 0;
     bool stopped = false;
-    bool workerInside = false;   // a worker uses folder
     bool workerWaiting = false;  // the worker waits for the walk to come near
     std::vector<AheadStatus> statuses;  // by position, where read is set
     std::vector<uint8_t> read;
-    // The walk's own: the storedUpTo it saw when it last took the mutex.
-    // Below it the walk reads statuses and read without the mutex, as the
-    // worker wrote them before it let go of the mutex and writes them no more.
+    // The walk's own: the storedUpTo it saw when it last took the mutex, at
+    // most CHUNK past the position it asked for then (so that it tells the
+    // worker where it is once a chunk). Below it the walk reads statuses and
+    // read without the mutex, as the worker wrote them before it let go of
+    // the mutex and writes them no more.
     size_t walkSawStoredUpTo = 0;
 };
 
@@ -53,7 +56,11 @@ constexpr size_t MINIMUM_ENTRIES = 4;
 constexpr size_t LEAD = 64;
 // The worker claims and stores this many positions at a time, and the walk
 // takes the mutex once for as many: the two seldom meet at the mutex.
-constexpr size_t CHUNK = 16;
+constexpr size_t CHUNK = 8;
+// The worker starts this many positions past the walk, so that it is not
+// still reading an entry when the walk comes to it (the walk then reads it
+// itself, and the worker's read is lost).
+constexpr size_t GAP = 16;
 constexpr unsigned MOST_WORKERS = 2;
 
 struct Workers {
@@ -82,27 +89,39 @@ bool claimChunk(FolderReadAhead& record, size_t& first, size_t& end) {
     std::unique_lock<std::mutex> lock(record.mutex);
     size_t count = record.names.startAt.size();
     for (;;) {
-        if (record.stopped || record.nextToRead >= count) return false;
-        end = std::min({count, record.walkAt + LEAD, record.nextToRead + CHUNK});
-        if (end > record.nextToRead) break;
+        // Never the next few the walk comes to: it would get there first.
+        first = std::max(record.nextToRead, record.walkAt + GAP);
+        if (record.stopped || first >= count) return false;
+        end = std::min({count, record.walkAt + LEAD, first + CHUNK});
+        if (end > first) break;
         record.workerWaiting = true;
         record.changed.wait(lock);
         record.workerWaiting = false;
     }
-    first = record.nextToRead;
     record.nextToRead = end;
     return true;
 }
 
-void readRecord(FolderReadAhead& record) {
-    size_t start;
-    {
-        std::lock_guard<std::mutex> lock(record.mutex);
-        if (record.stopped) return;
-        record.workerInside = true;
-        start = record.nextToRead;
+// The worker's own descriptor of the record's folder (as a path: nothing is
+// read through it), opened while the walk still has its own open; -1 when
+// the record is stopped or a helper may not keep one. With a descriptor of
+// its own the worker never holds the walk up: the walk closes its own when
+// it likes, and each side's calls count the uses of their own descriptor.
+int ownDescriptor(FolderReadAhead& record) {
+    std::lock_guard<std::mutex> lock(record.mutex);
+    if (record.stopped) return -1;
+    int own = openat(record.folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (own >= 0 && !helperMayKeep(own)) {
+        close(own);
+        return -1;
     }
-    atStep(ReadAheadStep::Picked, start);
+    return own;
+}
+
+void readRecord(FolderReadAhead& record) {
+    atStep(ReadAheadStep::Picked, 0);
+    int folder = ownDescriptor(record);
+    if (folder < 0) return;
     AheadStatus chunk[CHUNK];
     bool found[CHUNK];
     size_t first, end;
@@ -115,7 +134,7 @@ void readRecord(FolderReadAhead& record) {
             atStep(ReadAheadStep::Claimed, position);
             AheadStatus& status = chunk[at];
             status.takenAt = monotonicNow();
-            found[at] = statusOf(record.folder, record.names.text.data() + name, status.own,
+            found[at] = statusOf(folder, record.names.text.data() + name, status.own,
                                  status.kind, status.link);
             atStep(ReadAheadStep::Read, position);
         }
@@ -132,9 +151,7 @@ void readRecord(FolderReadAhead& record) {
             if (record.names.startAt[position] != ReadAheadNames::NO_NAME)
                 atStep(ReadAheadStep::Stored, position);
     }
-    std::lock_guard<std::mutex> lock(record.mutex);
-    record.workerInside = false;
-    record.changed.notify_all();
+    close(folder);
 }
 
 void workerLoop() {
@@ -195,7 +212,7 @@ bool takeReadAhead(FolderReadAhead& record, size_t position, AheadStatus& status
         record.walkAt = position;
         if (record.workerWaiting && record.nextToRead + CHUNK <= position + LEAD)
             record.changed.notify_all();
-        record.walkSawStoredUpTo = record.storedUpTo;
+        record.walkSawStoredUpTo = std::min(record.storedUpTo, position + CHUNK);
         if (position >= record.nextToRead) {
             record.nextToRead = position + 1;  // the caller reads this one
             return false;
@@ -208,10 +225,11 @@ bool takeReadAhead(FolderReadAhead& record, size_t position, AheadStatus& status
 }
 
 void stopReadAhead(FolderReadAhead& record) {
-    std::unique_lock<std::mutex> lock(record.mutex);
-    record.stopped = true;
+    {
+        std::lock_guard<std::mutex> lock(record.mutex);
+        record.stopped = true;
+    }
     record.changed.notify_all();
-    record.changed.wait(lock, [&record] { return !record.workerInside; });
 }
 
 void setReadAheadAllowed(bool allow) { allowed = allow; }

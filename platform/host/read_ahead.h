@@ -16,8 +16,10 @@
 //
 // Each record has one lock and one condition; the workers share a queue with
 // one lock and one condition. A worker stays a little ahead of the walk. It
-// uses only the descriptor the record was given, which the walk keeps open
-// until stopReadAhead has returned, and opens none of its own.
+// reads through a descriptor of its own, opened from the record's while the
+// record is not stopped, and only while it is in the lower half of the open
+// file limit (else it leaves the record to the walk): a helper never takes a
+// descriptor a walk needs, and never holds the walk up.
 #pragma once
 
 #include <sys/stat.h>
@@ -56,8 +58,8 @@ struct FolderReadAhead;
 // before the names are gathered, which is work only a worker needs.
 bool readAheadWorthwhile(size_t entries);
 
-// A record of the folder (an open descriptor the caller keeps until
-// stopReadAhead has returned) and the names, queued for a worker.
+// A record of the folder (an open descriptor the caller keeps until it has
+// called stopReadAhead) and the names, queued for a worker.
 std::shared_ptr<FolderReadAhead> startReadAhead(int folder, ReadAheadNames names);
 
 // What the worker read of the entry at position, once; false when it has not
@@ -66,7 +68,8 @@ std::shared_ptr<FolderReadAhead> startReadAhead(int folder, ReadAheadNames names
 // passed.
 bool takeReadAhead(FolderReadAhead& record, size_t position, AheadStatus& status);
 
-// No more is read; returns once no worker uses the record's descriptor.
+// No more is read, and the record's descriptor is not used any more; the
+// worker lets go of the record in its own time. Never waits for the worker.
 void stopReadAhead(FolderReadAhead& record);
 
 // For the tests: whether searches read ahead at all (they do where the
@@ -75,7 +78,7 @@ void setReadAheadAllowed(bool allowed);
 
 // For the tests: the steps of a worker, and a hook it calls at each one with
 // no lock held (so that a test can hold the worker there while the walk goes
-// on). position is the entry's, or the record's first for Picked.
+// on). position is the entry's, or 0 for Picked.
 enum class ReadAheadStep { Picked, Claimed, Read, Stored };
 using ReadAheadHook = void (*)(ReadAheadStep step, size_t position);
 void setReadAheadHook(ReadAheadHook hook);
