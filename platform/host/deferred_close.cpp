@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/common/threads.h"
+#include "platform/host/entry_status.h"
 #include "platform/host/open_file_limit.h"
 
 namespace hostfs {
@@ -32,9 +33,6 @@ struct Closers {
     bool started = false;
     unsigned count = 0;  // closer threads running
     std::vector<std::thread> threads;  // kept for the life of the process
-    // The file systems asked about so far: device, and whether a file is
-    // freed on its last close there.
-    std::vector<std::pair<dev_t, bool>> answers;
 };
 // Never destroyed: the closers run until the process ends.
 Closers& closers = *new Closers();
@@ -73,12 +71,12 @@ unsigned closerCount() {
     return closers.count;
 }
 
+// Whether a file deleted while open is deleted at once and freed on its
+// last close, by device; only the program's thread deletes.
+DeviceAnswers freedOnLastClose;
+
 bool freedOnLastCloseOnDevice(int folder, dev_t device) {
-    {
-        std::lock_guard<std::mutex> lock(closers.mutex);
-        for (const auto& [known, freed] : closers.answers)
-            if (known == device) return freed;
-    }
+    if (const bool* known = freedOnLastClose.find(device)) return *known;
     struct statfs where;
     bool freed = false;
     if (fstatfs(folder, &where) == 0) {
@@ -94,8 +92,7 @@ bool freedOnLastCloseOnDevice(int folder, dev_t device) {
             break;
         }
     }
-    std::lock_guard<std::mutex> lock(closers.mutex);
-    closers.answers.emplace_back(device, freed);
+    freedOnLastClose.keep(device, 0, freed);
     return freed;
 }
 

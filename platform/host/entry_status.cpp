@@ -49,6 +49,16 @@ bool userInGroup(gid_t group) {
 
 }  // namespace
 
+const bool* DeviceAnswers::find(dev_t device, dev_t second) const {
+    for (const Answer& known : answers_)
+        if (known.device == device && known.second == second) return &known.answer;
+    return nullptr;
+}
+
+void DeviceAnswers::keep(dev_t device, dev_t second, bool answer) {
+    if (answers_.size() < CAPACITY && !find(device, second)) answers_.push_back({device, second, answer});
+}
+
 bool statusOf(int folder, const char* hostName, struct stat& own, struct stat& kind, bool& link) {
     if (fstatat(folder, hostName, &own, AT_SYMLINK_NOFOLLOW) != 0) return false;
     link = S_ISLNK(own.st_mode);

@@ -65,6 +65,26 @@ inline EntryIdentity identityOf(const struct stat& status) {
     return EntryIdentity{status.st_dev, status.st_ino};
 }
 
+// What file systems have answered once (whether they make unnamed files,
+// share extents, free a deleted file on its last close), by device or by a
+// pair of devices, so that they are not asked again for every file. Only the
+// program's thread uses them. Beyond CAPACITY answers, a new one is not kept.
+class DeviceAnswers {
+public:
+    static constexpr size_t CAPACITY = 64;
+    // The answer kept for the device (or the pair), if any.
+    const bool* find(dev_t device, dev_t second = 0) const;
+    void keep(dev_t device, dev_t second, bool answer);
+
+private:
+    struct Answer {
+        dev_t device;
+        dev_t second;
+        bool answer;
+    };
+    std::vector<Answer> answers_;
+};
+
 // Packs a host time into the old date and time, in local time, clamped to the
 // years the old fields can hold.
 void packTime(time_t seconds, FDATE& date, FTIME& time);

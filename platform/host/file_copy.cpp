@@ -207,19 +207,16 @@ void rememberLinkedCopy(TreeCopy& tree, const struct stat& source, const TargetF
     tree.links.emplace(identityOf(source), LinkedCopy{pathBelowTop(tree, targetName), identityOf(copy)});
 }
 
+// The devices known to refuse unnamed files (or to leave them unnameable),
+// so that they are not asked for every file.
+DeviceAnswers unnamedFiles;
+
+void refuseUnnamed(dev_t device) { unnamedFiles.keep(device, 0, false); }
+
 // A file made without a name in the folder, or -1 where the file system
 // cannot make one.
-// The devices known to refuse unnamed files, so that they are not asked for every file.
-std::vector<dev_t> refusingUnnamed;
-
-void refuseUnnamed(dev_t device) {
-    if (refusingUnnamed.size() < 64) refusingUnnamed.push_back(device);
-}
-
 int openUnnamed(const TargetFolder& folder, mode_t mode) {
-    if (std::find(refusingUnnamed.begin(), refusingUnnamed.end(), folder.device) != refusingUnnamed.end()) {
-        return -1;
-    }
+    if (unnamedFiles.find(folder.device)) return -1;
     int fd = openat(folder.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) refuseUnnamed(folder.device);
     return fd;
@@ -241,15 +238,15 @@ int nameUnnamed(int fd, const TargetFolder& folder, const std::string& name) {
     return linkat(AT_FDCWD, path, folder.fd, name.c_str(), AT_SYMLINK_FOLLOW);
 }
 
-// A file that replaces nothing is written without a name and named when
-// whole: a copy cut short, however hard, leaves nothing of it. One that
-// replaces a file is written under a temporary name and renamed over it.
 // Opens a file of the source for reading; not blocking, so that a file
 // swapped for a pipe meanwhile cannot hang the copy.
 int openSourceFile(int folder, const std::string& name) {
     return openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
 }
 
+// A file that replaces nothing is written without a name and named when
+// whole: a copy cut short, however hard, leaves nothing of it. One that
+// replaces a file is written under a temporary name and renamed over it.
 // opened, when valid, is the source already open, with its status in source.
 USHORT copyRegularFile(int sourceFolder, const std::string& sourceName, Fd& opened,
                        struct stat source, const TargetFolder& folder, const std::string& targetName,

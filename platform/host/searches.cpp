@@ -211,7 +211,7 @@ bool kindRecord(const Search& search, const ListedEntry& listed, const FolderEnt
 
 // A name of the table goes to the caller: outside a walk, it may be held for
 // good (a panel's records, a match shown), so the table is kept.
-void handOut(const Search& search) {
+void keepTableOutsideAWalk(const Search& search) {
     if (!search.walk) search.table->walkOnly = false;
 }
 
@@ -286,7 +286,7 @@ bool deliverNext(Search& search, FILEFINDBUF& record) {
         const FolderEntry& entry = table.entries[listed.index];
         if (search.kindsOnly) {
             if (!kindRecord(search, listed, entry, typed, known, record)) continue;
-            handOut(search);
+            keepTableOutsideAWalk(search);
             return true;
         }
         AheadStatus status;
@@ -296,7 +296,7 @@ bool deliverNext(Search& search, FILEFINDBUF& record) {
         record = FILEFINDBUF{};
         fillRecord(record, info);
         fillName(record, table.shortName(entry));
-        handOut(search);
+        keepTableOutsideAWalk(search);
         if (search.deletes)
             delivered = DeliveredStatus{true, &search, search.table, search.table->generation,
                                         listed.index, status.own};

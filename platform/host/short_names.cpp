@@ -67,7 +67,7 @@ struct FolderTables {
     // addNewcomers' scratch.
     std::vector<uint32_t> hashes;
     std::vector<uint8_t> kinds;
-    std::vector<uint32_t> seen;
+    NameIndex newcomersByName;
     std::vector<uint32_t> needAlias;
 };
 FolderTables folderTables;
@@ -257,9 +257,10 @@ std::string_view upperCasedInto(std::string_view text, char* buffer /* OLD_FORM_
 
 // Empties a scratch vector kept between calls, so that a walk's many small
 // folders cost no allocation each; a large folder's room is given back.
+constexpr size_t KEPT_ROOM = 4096;  // entries
+
 template <typename T>
 void emptyScratch(std::vector<T>& scratch) {
-    constexpr size_t KEPT_ROOM = 4096;  // entries
     if (scratch.capacity() > KEPT_ROOM)
         std::vector<T>().swap(scratch);
     else
@@ -272,7 +273,7 @@ void emptyScratch(std::vector<T>& scratch) {
 void addNewcomers(FolderTable& table, const NameList& names, std::vector<uint32_t>& indices) {
     std::vector<uint32_t>& hashes = folderTables.hashes;
     std::vector<uint8_t>& kinds = folderTables.kinds;
-    std::vector<uint32_t>& seen = folderTables.seen;
+    NameIndex& seen = folderTables.newcomersByName;
     std::vector<uint32_t>& needAlias = folderTables.needAlias;
     size_t count = names.size();
     // In a table that has never held a name, no newcomer can clash with one.
@@ -294,24 +295,19 @@ void addNewcomers(FolderTable& table, const NameList& names, std::vector<uint32_
         if (kinds[i] != NOT_OLD_FORM) ++oldFormCount;
     }
     table.names.reserve(table.names.size() + nameBytes);
-    // The old-form newcomers by their hash, each name once (newcomer + 1).
-    size_t size = 16;
-    while (size < oldFormCount * 2) size *= 2;
-    seen.assign(size, 0);
+    // The old-form newcomers by their names, each name once; a large
+    // folder's room is given back.
+    if (seen.slots.size() > 4 * KEPT_ROOM) seen = NameIndex();
+    indexClear(seen);
+    indexReserve(seen, oldFormCount);
     for (size_t i = 0; i < count; ++i) {
         if (kinds[i] == NOT_OLD_FORM) continue;
-        size_t at = hashes[i] & (size - 1);
-        for (;; at = (at + 1) & (size - 1)) {
-            if (seen[at] == 0) {
-                seen[at] = uint32_t(i + 1);
-                break;
-            }
-            size_t other = seen[at] - 1;
-            if (hashes[other] == hashes[i] && foldedEqual(names[other], names[i])) {
-                kinds[other] = kinds[i] = SHARED_NAME;
-                break;
-            }
-        }
+        bool twin = indexVisit(seen, hashes[i], [&](uint32_t other) {
+            if (!foldedEqual(names[other], names[i])) return false;
+            kinds[other] = kinds[i] = SHARED_NAME;
+            return true;
+        });
+        if (!twin) indexAdd(seen, hashes[i], uint32_t(i));
     }
     indexReserve(table.byName, count);  // aliases add one more each as they come
     needAlias.clear();
@@ -349,7 +345,6 @@ void addNewcomers(FolderTable& table, const NameList& names, std::vector<uint32_
     }
     emptyScratch(hashes);
     emptyScratch(kinds);
-    emptyScratch(seen);
     emptyScratch(needAlias);
 }
 
@@ -447,6 +442,11 @@ void indexReserve(NameIndex& index, size_t count) {
         while (index.slots[at] != 0) at = (at + 1) & mask;
         index.slots[at] = slot;
     }
+}
+
+void indexClear(NameIndex& index) {
+    std::fill(index.slots.begin(), index.slots.end(), 0);
+    index.used = 0;
 }
 
 void indexAdd(NameIndex& index, uint32_t hash, uint32_t entry) {

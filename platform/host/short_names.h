@@ -52,15 +52,19 @@ struct FolderEntry {
 uint32_t foldedHash(std::string_view text);
 bool foldedEqual(std::string_view a, std::string_view b);
 
-// The entries of a folder table by one of their names, with open addressing
-// over entry numbers: a folder's names cost no allocation each. Nothing is
-// ever taken out (an entry that goes keeps its names), so a search runs to the
-// first empty slot and meets every entry whose name has the same hash.
+// Entries by one of their names, with open addressing over entry numbers: a
+// folder's names cost no allocation each. The one hash table of the folder
+// tables: of a table's entries, and of a read's newcomers. Nothing is ever
+// taken out but all at once (an entry that goes keeps its names), so a
+// search runs to the first empty slot and meets every entry whose name has
+// the same hash.
 struct NameIndex {
     std::vector<uint64_t> slots;  // hash << 32 | entry + 1; 0 is an empty slot
     size_t used = 0;
 };
 void indexAdd(NameIndex& index, uint32_t hash, uint32_t entry);
+// Takes every entry out, keeping the room.
+void indexClear(NameIndex& index);
 // Room for count more entries without growing on the way.
 void indexReserve(NameIndex& index, size_t count);
 // Calls visit(entry) for each entry added with this hash, in the order of the
