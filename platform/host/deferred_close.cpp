@@ -31,16 +31,20 @@ struct Closers {
     unsigned closing = 0;  // descriptors taken off the queue, not yet closed
     bool held = false;     // for the tests: the closers take nothing
     bool started = false;
+    bool ending = false;
     unsigned count = 0;  // closer threads running
-    std::vector<std::thread> threads;  // kept for the life of the process
+    std::vector<std::thread> threads;  // joined by endClosers
 };
-// Never destroyed: the closers run until the process ends.
+// Never destroyed: a process may end with the closers running.
 Closers& closers = *new Closers();
 
 void closerLoop() {
     std::unique_lock<std::mutex> lock(closers.mutex);
     for (;;) {
-        closers.handed.wait(lock, [] { return !closers.queue.empty() && !closers.held; });
+        closers.handed.wait(lock, [] {
+            return (!closers.queue.empty() && !closers.held) || (closers.ending && closers.queue.empty());
+        });
+        if (closers.queue.empty()) return;
         int held = closers.queue.front();
         closers.queue.pop_front();
         ++closers.closing;
@@ -134,8 +138,19 @@ void setClosersHeld(bool held) {
 }
 
 void waitForDeferredCloses() {
-    std::unique_lock<std::mutex> lock(closers.mutex);
-    closers.finished.wait(lock, [] { return closers.queue.empty() && closers.closing == 0; });
+    std::vector<std::thread> ended;
+    {
+        std::unique_lock<std::mutex> lock(closers.mutex);
+        closers.finished.wait(lock, [] { return closers.queue.empty() && closers.closing == 0; });
+        if (!closers.started) return;
+        closers.ending = true;
+        ended.swap(closers.threads);
+    }
+    closers.handed.notify_all();
+    for (std::thread& thread : ended) thread.join();
+    std::lock_guard<std::mutex> lock(closers.mutex);
+    closers.started = false;
+    closers.ending = false;
 }
 
 }  // namespace hostfs

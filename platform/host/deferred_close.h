@@ -24,7 +24,8 @@ int holdForDelete(int folder, const char* name, const struct stat& own);
 void closeLater(int held);
 
 // Returns once every descriptor handed to closeLater is closed, so that the
-// files deleted meanwhile are freed: for the end of a command that deletes.
+// files deleted meanwhile are freed, and the closer threads have ended (the
+// next hold starts them again): for the end of a walk.
 void waitForDeferredCloses();
 
 // For the tests: whether deletes in folder hold their files (there is a

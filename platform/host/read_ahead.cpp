@@ -65,15 +65,16 @@ constexpr unsigned MOST_WORKERS = 2;
 
 struct Workers {
     std::mutex mutex;  // guards everything below
-    std::condition_variable queued;  // a record was queued
+    std::condition_variable queued;  // a record was queued, or the workers are to end
     // The records no worker has taken yet; the newest (the folder the walk
     // has just entered) first.
     std::vector<std::shared_ptr<FolderReadAhead>> waiting;
     bool started = false;
+    bool ending = false;
     unsigned count = 0;
-    std::vector<std::thread> threads;  // kept for the life of the process
+    std::vector<std::thread> threads;  // joined by endReadAheadWorkers
 };
-// Never destroyed: the workers run until the process ends.
+// Never destroyed: a process may end with the workers running.
 Workers& workers = *new Workers();
 
 std::atomic<bool> allowed{true};
@@ -159,7 +160,8 @@ void workerLoop() {
         std::shared_ptr<FolderReadAhead> record;
         {
             std::unique_lock<std::mutex> lock(workers.mutex);
-            workers.queued.wait(lock, [] { return !workers.waiting.empty(); });
+            workers.queued.wait(lock, [] { return !workers.waiting.empty() || workers.ending; });
+            if (workers.waiting.empty()) return;
             record = std::move(workers.waiting.back());
             workers.waiting.pop_back();
         }
@@ -230,6 +232,22 @@ void stopReadAhead(FolderReadAhead& record) {
         record.stopped = true;
     }
     record.changed.notify_all();
+}
+
+void endReadAheadWorkers() {
+    std::vector<std::thread> ended;
+    {
+        std::lock_guard<std::mutex> lock(workers.mutex);
+        if (!workers.started) return;
+        workers.ending = true;
+        ended.swap(workers.threads);
+    }
+    workers.queued.notify_all();
+    for (std::thread& thread : ended) thread.join();
+    std::lock_guard<std::mutex> lock(workers.mutex);
+    workers.waiting.clear();
+    workers.started = false;
+    workers.ending = false;
 }
 
 void setReadAheadAllowed(bool allow) { allowed = allow; }

@@ -55,7 +55,8 @@ struct FolderReadAhead;
 
 // Whether a folder of this many entries is worth reading ahead: not when
 // there is no processor to spare for a worker, or too few entries. Asked
-// before the names are gathered, which is work only a worker needs.
+// before the names are gathered, which is work only a worker needs; starts
+// the workers when they are not running.
 bool readAheadWorthwhile(size_t entries);
 
 // A record of the folder (an open descriptor the caller keeps until it has
@@ -71,6 +72,11 @@ bool takeReadAhead(FolderReadAhead& record, size_t position, AheadStatus& status
 // No more is read, and the record's descriptor is not used any more; the
 // worker lets go of the record in its own time. Never waits for the worker.
 void stopReadAhead(FolderReadAhead& record);
+
+// Ends the workers once the records queued are done with (they are all
+// stopped); the next record starts them again. For the end of a walk, so
+// that no helper thread waits idle between commands.
+void endReadAheadWorkers();
 
 // For the tests: whether searches read ahead at all (they do where the
 // machine has more than one processor).

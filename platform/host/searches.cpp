@@ -39,8 +39,12 @@ struct Search {
         if (!holdsTable) return;
         holdsTable = false;
         tableSearchClosed(*table, walk);
-        // A walk ends with the files it deleted freed.
-        if (walk && !walkInProgress()) waitForDeferredCloses();
+        // A walk ends with the files it deleted freed, and with no helper
+        // thread left waiting for the next one.
+        if (walk && !walkInProgress()) {
+            waitForDeferredCloses();
+            endReadAheadWorkers();
+        }
     }
 
     Fd folder;  // for the status of each entry as it is delivered

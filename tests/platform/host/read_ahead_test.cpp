@@ -194,7 +194,8 @@ struct WorkerGate {
     bool holding = false;
     bool released = false;
 };
-WorkerGate gate;
+// Never destroyed: a worker may still be on its way out of it at the end.
+WorkerGate& gate = *new WorkerGate();
 
 void stopAtGate(hostfs::ReadAheadStep step, size_t) {
     std::unique_lock<std::mutex> lock(gate.mutex);
@@ -242,6 +243,10 @@ TEST_F(ReadAheadTest, AWorkerHeldAtAnyOfItsStepsLeavesTheWalkToGoOnAndDeliverThe
             gate.released = true;
         }
         gate.changed.notify_all();
+        {
+            std::unique_lock<std::mutex> lock(gate.mutex);
+            gate.changed.wait(lock, [] { return !gate.holding; });
+        }
         ASSERT_EQ(DosFindClose(handle), NO_ERROR);
     }
     hostfs::setReadAheadHook(nullptr);
