@@ -1,6 +1,7 @@
 #include "platform/common/threads.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <memory>
 #include <utility>
@@ -44,6 +45,13 @@ void runWithSignalStack(const std::function<void()>& body) {
 }
 
 }  // namespace
+
+unsigned sparedProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int usable = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return usable > 1 ? unsigned(usable - 1) : 0;
+}
 
 void programSignals(sigset_t& set) {
     sigemptyset(&set);

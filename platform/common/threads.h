@@ -15,6 +15,10 @@
 // stack. The caller joins the thread, or keeps it for the life of the process.
 std::thread startThread(const char* name, std::function<void()> body);
 
+// How many processors the process may use beside the one its own thread
+// runs on: how many helper threads can work without taking turns with it.
+unsigned sparedProcessors();
+
 // The signals handled on the program's own thread: the terminating ones,
 // stop, continue and resize.
 void programSignals(sigset_t& set);

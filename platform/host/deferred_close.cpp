@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -54,13 +53,6 @@ void closerLoop() {
         --closers.closing;
         if (closers.queue.empty() && closers.closing == 0) closers.finished.notify_all();
     }
-}
-
-unsigned sparedProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    int usable = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-    return usable > 1 ? unsigned(usable - 1) : 0;
 }
 
 // Started when first needed; only the program's thread deletes.

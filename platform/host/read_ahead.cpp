@@ -1,7 +1,6 @@
 #include "platform/host/read_ahead.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -167,13 +166,6 @@ void workerLoop() {
         }
         readRecord(*record);
     }
-}
-
-unsigned sparedProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    int usable = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-    return usable > 1 ? unsigned(usable - 1) : 0;
 }
 
 unsigned workerCount() {
