@@ -197,12 +197,10 @@ ssize_t readGrowing(std::vector<char>& buffer, Read read) {
     return -1;
 }
 
-// Whether extents can be shared from one device to another, by pairs of
-// source and target device: a pair that refused once is not asked again.
-DeviceAnswers extentSharing;
-
+// Whether extents can be shared from one device to another: a pair that
+// refused once is not asked again.
 bool mayShareExtents(dev_t from, dev_t to) {
-    const bool* known = extentSharing.find(from, to);
+    const bool* known = fileSystemAnswers().extentSharing.find(from, to);
     return !known || *known;
 }
 
@@ -213,7 +211,7 @@ USHORT copyFileData(int in, int out, const struct stat& source, dev_t targetDevi
     if (source.st_size > 0 && mayShareExtents(source.st_dev, targetDevice)) {
         if (ioctl(out, FICLONE, in) == 0) return NO_ERROR;
         if (errno == EOPNOTSUPP || errno == EXDEV || errno == ENOTTY || errno == ENOSYS)
-            extentSharing.keep(source.st_dev, targetDevice, false);
+            fileSystemAnswers().extentSharing.keep(source.st_dev, targetDevice, false);
     }
     // Fewer blocks than the size needs: there are holes to keep.
     if (source.st_size > 0 && uint64_t(source.st_blocks) * 512 < uint64_t(source.st_size)) {

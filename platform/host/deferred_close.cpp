@@ -68,10 +68,9 @@ unsigned closerCount() {
 }
 
 // Whether a file deleted while open is deleted at once and freed on its
-// last close, by device; only the program's thread deletes.
-DeviceAnswers freedOnLastClose;
-
+// last close there; only the program's thread deletes.
 bool freedOnLastCloseOnDevice(int folder, dev_t device) {
+    DeviceAnswers& freedOnLastClose = fileSystemAnswers().freedOnLastClose;
     if (const bool* known = freedOnLastClose.find(device)) return *known;
     struct statfs where;
     bool freed = false;

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/host/entry_status.h"
 #include "platform/host/host_errors.h"
 #include "platform/host/hostfs.h"
 #include "platform/host/open_file_limit.h"
@@ -108,6 +109,8 @@ USHORT hostfsConfigure(const std::string& table, const std::string& startFolder)
     closeAllSearches();
     drives.clear();
     forgetFolderTables();
+    // The new drives' file systems are asked afresh.
+    fileSystemAnswers() = FileSystemAnswers();
     drives = std::move(parsed);
     currentDrive = 0;
     std::string start = canonicalPath(startFolder);

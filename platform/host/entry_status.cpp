@@ -59,6 +59,11 @@ void DeviceAnswers::keep(dev_t device, dev_t second, bool answer) {
     if (answers_.size() < CAPACITY && !find(device, second)) answers_.push_back({device, second, answer});
 }
 
+FileSystemAnswers& fileSystemAnswers() {
+    static FileSystemAnswers answers;
+    return answers;
+}
+
 bool statusOf(int folder, const char* hostName, struct stat& own, struct stat& kind, bool& link) {
     if (fstatat(folder, hostName, &own, AT_SYMLINK_NOFOLLOW) != 0) return false;
     link = S_ISLNK(own.st_mode);

@@ -85,6 +85,15 @@ private:
     std::vector<Answer> answers_;
 };
 
+// What the file systems have answered so far, kept for the run and
+// forgotten with the drive table (hostfsConfigure).
+struct FileSystemAnswers {
+    DeviceAnswers unnamedFiles;      // by device: false where unnamed files fail
+    DeviceAnswers extentSharing;     // by source and target device: false where sharing fails
+    DeviceAnswers freedOnLastClose;  // by device: whether a deleted file is freed on its last close
+};
+FileSystemAnswers& fileSystemAnswers();
+
 // Packs a host time into the old date and time, in local time, clamped to the
 // years the old fields can hold.
 void packTime(time_t seconds, FDATE& date, FTIME& time);

@@ -207,16 +207,14 @@ void rememberLinkedCopy(TreeCopy& tree, const struct stat& source, const TargetF
     tree.links.emplace(identityOf(source), LinkedCopy{pathBelowTop(tree, targetName), identityOf(copy)});
 }
 
-// The devices known to refuse unnamed files (or to leave them unnameable),
-// so that they are not asked for every file.
-DeviceAnswers unnamedFiles;
-
-void refuseUnnamed(dev_t device) { unnamedFiles.keep(device, 0, false); }
+// A device that refuses unnamed files (or leaves them unnameable) is not
+// asked again for every file.
+void refuseUnnamed(dev_t device) { fileSystemAnswers().unnamedFiles.keep(device, 0, false); }
 
 // A file made without a name in the folder, or -1 where the file system
 // cannot make one.
 int openUnnamed(const TargetFolder& folder, mode_t mode) {
-    if (unnamedFiles.find(folder.device)) return -1;
+    if (fileSystemAnswers().unnamedFiles.find(folder.device)) return -1;
     int fd = openat(folder.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) refuseUnnamed(folder.device);
     return fd;
