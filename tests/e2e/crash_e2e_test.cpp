@@ -83,7 +83,8 @@ void crashOnThread(const Case& c, const char* threadName) {
     std::string log = t.folder() + "/stderr.log";
     std::ofstream{config};
     ASSERT_TRUE(t.startShell() && t.waitForText("$")) << t.screen();
-    t.typeText(std::string(KORVANEL_CRASH_PROBE) + " " + config + " 2>" + log);
+    // Quoted: the build and the temporary folder may lie below a path with blanks.
+    t.typeText("'" + std::string(KORVANEL_CRASH_PROBE) + "' '" + config + "' 2>'" + log + "'");
     t.sendKeys({"Enter"});
     ASSERT_TRUE(t.waitUntil([&] { return programModesOn(t); })) << t.screen();
     ASSERT_TRUE(t.waitUntil([&] { return t.rows().at(24).rfind("[C:\\]", 0) == 0; }))
