@@ -457,7 +457,7 @@ USHORT startSession(const STARTDATA&, const HostCommand& command, USHORT buildRe
     return runHostCommand(command, InlineSessionHooks{putScreenAside, bringScreenBack});
 }
 
-void writeStdout(const char* text, size_t length) { writeStandardOutput(text, length); }
+bool writeStdout(const char* text, size_t length) { return writeStandardOutput(text, length); }
 
 [[noreturn]] void exitProcess(USHORT code) {
     flushScreen();

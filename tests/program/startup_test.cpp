@@ -187,6 +187,14 @@ TEST_F(StartupTest, MoreThanOneArgumentEndsWithCodeZeroAfterTheBanner) {
     }
 }
 
+TEST_F(StartupTest, ARefusalOfTheArgumentsThatCannotBeWrittenEndsWithCodeOne) {
+    tb::injectFault("DosWrite", 1, ERROR_GEN_FAILURE);
+    runKorvanel({"x", "y"});
+    EXPECT_FALSE(tb::programRunning());
+    EXPECT_EQ(tb::exitCode(), 1);
+    EXPECT_EQ(tb::standardOutput(), "");
+}
+
 TEST_F(StartupTest, AFailingBannerSleepIsPrintedAndEndsWithCodeOne) {
     tb::injectFault("DosSleep", 1, 95);
     runKorvanel();
