@@ -52,7 +52,8 @@ InputToken TerminalInput::decodeFirst(ULONG now) {
             continue;
         }
         // Nothing more can join the token once the wait has passed since its last byte.
-        if (cut || more || now - last.last >= wait) return decodeTerminalInput(view, flavour_, true);
+        if (cut || more || now - last.last >= wait)
+            return decodeTerminalInput(view, flavour_, true);
         waiting_ = true;
         waitUntil_ = last.last + wait;
         return token;

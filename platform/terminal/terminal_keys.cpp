@@ -388,7 +388,8 @@ InputToken controlSequence(std::string_view bytes, bool atEnd) {
     // A legacy mouse report: "\e[M" and three bytes.
     if (bytes.size() > 2 && bytes[2] == 'M') {
         if (bytes.size() < LEGACY_MOUSE_LENGTH)
-            return unfinished(bytes, atEnd, SequenceRest::Bytes, LEGACY_MOUSE_LENGTH - bytes.size());
+            return unfinished(bytes, atEnd, SequenceRest::Bytes,
+                              LEGACY_MOUSE_LENGTH - bytes.size());
         return mouseReport(legacyMouseReport(UCHAR(bytes[3]), UCHAR(bytes[4]), UCHAR(bytes[5])), 6);
     }
     ControlSequence s;
