@@ -467,6 +467,7 @@ void writeStdout(const char* text, size_t length) { writeStandardOutput(text, le
     flushScreen();
     stopThreads();
     restoreTerminalForExit();
+    StdWriteExitNote(code);
     std::exit(code);
 }
 
