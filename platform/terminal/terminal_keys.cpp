@@ -464,7 +464,8 @@ InputToken singleShift(std::string_view bytes, TerminalFlavour flavour, bool atE
     if (found) return t;
     // rxvt's Ctrl+arrows: "\eOa" to "\eOd".
     if (final >= 'a' && final <= 'd') return letterKey(char(final - 'a' + 'A'), 5, length);
-    if (!isFinalByte(UCHAR(final))) return ignored(i);
+    // Not a key's form: skipped up to where it ends, as a control sequence is.
+    if (!isFinalByte(UCHAR(final))) return cutShort(i, SequenceRest::FinalByte);
     return letterKey(final, modifiers, length);
 }
 

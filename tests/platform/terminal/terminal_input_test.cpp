@@ -150,6 +150,7 @@ TEST(TerminalInputTest, AControlSequenceIsSkippedWholeHoweverLong) {
         {"a cursor key longer than any token", "\x1b[1" + repeated(";1", 200) + "A"},
         {"parameters that go on for 100,000 bytes", "\x1b[" + std::string(100000, '1') + "~"},
         {"intermediates that go on", "\x1b[1" + std::string(500, ' ') + "q"},
+        {"a single shift with parameters", "\x1bO3" + std::string(100, '3') + "P"},
         {"a window title ended by BEL", "\x1b]0;title of the window\x07"},
         {"a colour answer ended by ST", "\x1b]11;rgb:0000/0000/aaaa\x1b\\"},
         {"a clipboard answer of 10,000 bytes", "\x1b]52;c;" + std::string(10000, 'A') + "\x07"},
@@ -183,6 +184,7 @@ TEST(TerminalInputTest, ASequenceCutShortByAnotherEscLeavesTheNextKeyWhole) {
         // A control byte is no part of a sequence: Enter is never lost.
         {"a long sequence, then Enter", longStart + "\r", {"key 0D/1C"}},
         {"a title cut off by Enter", "\x1b]0;abc\r", {"key 0D/1C"}},
+        {"a single shift cut off by Enter", "\x1bO\r", {"key 0D/1C"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
