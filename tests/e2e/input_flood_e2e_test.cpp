@@ -18,7 +18,7 @@ bool commandLineIs(TmuxSession& t, const std::string& text) {
 }
 
 TEST(InputFloodEndToEnd, AHeldButtonScrollEndsOnItsReleaseAfterAPasteBeyondTheQueuesBound) {
-    for (size_t flood : {size_t(65535), size_t(65536)}) {
+    for (size_t flood : {size_t(65535), size_t(65536), size_t(200000)}) {
         SCOPED_TRACE(flood);
         TmuxSession t;
         ASSERT_TRUE(t.startProgram());
