@@ -36,8 +36,9 @@ public:
     // Bytes not decoded yet are bounded, so a flood of input cannot exhaust
     // memory; what comes beyond is dropped.
     static constexpr size_t CAPACITY = 65536;
-    // No token is longer than this; a longer unfinished sequence is broken
-    // and taken as it is, so no input can make the decoder work without bound.
+    // No token is longer than this (the decoder cuts a control sequence at
+    // LONGEST_SEQUENCE already); a longer unfinished one is taken as it is at
+    // once, so no input can make the decoder work without bound.
     static constexpr size_t LONGEST_TOKEN = 256;
 
     explicit TerminalInput(TerminalFlavour flavour) : flavour_(flavour) {}
