@@ -100,7 +100,7 @@ void runMainLoop() {
             std::snprintf(state.messageBuffer, sizeof state.messageBuffer,
                           "error putting to sleep = SYS%.4hu", state.lastReturnCode);
             showMessage(state.messageBuffer, 0x4F);
-            endProgram(1);
+            endAfterFatalError();
         }
     }
 }
