@@ -8,15 +8,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/host/copy_internal.h"
-#include "platform/host/hostfs_internal.h"
+#include "platform/host/entry_status.h"
+#include "platform/host/host_errors.h"
 
 namespace hostfs {
 namespace {
@@ -53,10 +54,12 @@ struct Writeback {
 constexpr char ACCESS_LIST[] = "system.posix_acl_access";
 constexpr char DEFAULT_LIST[] = "system.posix_acl_default";
 
-std::vector<char>& copyBuffer() {
-    static thread_local std::vector<char> buffer;
-    buffer.resize(COPY_BUFFER);
-    return buffer;
+// The room for reading and writing a file in chunks, where the kernel cannot
+// copy it: at most COPY_BUFFER, and no more than the size asks for. It belongs
+// to the one copy that uses it.
+void makeRoom(std::vector<char>& buffer, uint64_t size) {
+    size_t wanted = size > 0 && size < COPY_BUFFER ? size_t(size) : COPY_BUFFER;
+    if (buffer.size() < wanted) buffer.resize(wanted);
 }
 
 USHORT writeAll(int out, const char* data, size_t length, off_t* at) {
@@ -82,6 +85,7 @@ USHORT copyStream(int in, int out, uint64_t size) {
     uint64_t copied = 0;
     size_t request = FIRST_REQUEST;
     Writeback writeback{out};
+    std::vector<char> buffer;
     for (;;) {
         if (USHORT f = platformFault("copy.write")) return f;
         ssize_t done = -1;
@@ -93,7 +97,7 @@ USHORT copyStream(int in, int out, uint64_t size) {
                 continue;
             }
         } else {
-            std::vector<char>& buffer = copyBuffer();
+            makeRoom(buffer, size);
             done = read(in, buffer.data(), buffer.size());
             if (done > 0) {
                 if (USHORT error = writeAll(out, buffer.data(), size_t(done), nullptr)) return error;
@@ -120,6 +124,7 @@ USHORT copyRange(int in, int out, off_t from, off_t to, bool& kernelCopy, off_t&
     written = from;
     size_t request = FIRST_REQUEST;
     Writeback writeback{out};
+    std::vector<char> buffer;
     while (inAt < to) {
         if (USHORT f = platformFault("copy.write")) return f;
         size_t want = size_t(std::min<off_t>(to - inAt, off_t(request)));
@@ -131,7 +136,7 @@ USHORT copyRange(int in, int out, off_t from, off_t to, bool& kernelCopy, off_t&
                 continue;
             }
         } else {
-            std::vector<char>& buffer = copyBuffer();
+            makeRoom(buffer, uint64_t(to - from));
             done = pread(in, buffer.data(), std::min(want, buffer.size()), inAt);
             if (done > 0) {
                 if (USHORT error = writeAll(out, buffer.data(), size_t(done), &outAt)) return error;
@@ -242,16 +247,11 @@ ssize_t readGrowing(std::vector<char>& buffer, Read read) {
     return -1;
 }
 
-// Pairs of source and target device that cannot share extents.
-std::vector<std::pair<dev_t, dev_t>> unsharedDevices;
-
-// Whether extents can be shared from one device to another, as far as is
-// known: a pair that refused once is not asked again.
+// Whether extents can be shared from one device to another: a pair that
+// refused once is not asked again.
 bool mayShareExtents(dev_t from, dev_t to) {
-    for (const auto& [source, target] : unsharedDevices) {
-        if (source == from && target == to) return false;
-    }
-    return true;
+    const bool* known = fileSystemAnswers().extentSharing.find(from, to);
+    return !known || *known;
 }
 
 }  // namespace
@@ -260,10 +260,8 @@ USHORT copyFileData(int in, int out, const struct stat& source, dev_t targetDevi
     // Shared extents keep the holes too and cost no data at all.
     if (source.st_size > 0 && mayShareExtents(source.st_dev, targetDevice)) {
         if (ioctl(out, FICLONE, in) == 0) return NO_ERROR;
-        if ((errno == EOPNOTSUPP || errno == EXDEV || errno == ENOTTY || errno == ENOSYS) &&
-            unsharedDevices.size() < 64) {
-            unsharedDevices.emplace_back(source.st_dev, targetDevice);
-        }
+        if (errno == EOPNOTSUPP || errno == EXDEV || errno == ENOTTY || errno == ENOSYS)
+            fileSystemAnswers().extentSharing.keep(source.st_dev, targetDevice, false);
     }
     // Fewer blocks than the size needs: there are holes to keep.
     if (source.st_size > 0 && uint64_t(source.st_blocks) * 512 < uint64_t(source.st_size)) {
@@ -276,8 +274,8 @@ USHORT copyExtendedAttributes(const EntryRef& source, const EntryRef& target, bo
                               bool& hadDefaultList) {
     hadAccessList = false;
     hadDefaultList = false;
-    static thread_local std::vector<char> names(1024);
-    static thread_local std::vector<char> value(1024);
+    std::vector<char> names(1024);
+    std::vector<char> value(1024);
     ssize_t length = readGrowing(names, [&](char* list, size_t size) {
         return listAttributes(source, list, size);
     });
