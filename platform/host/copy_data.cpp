@@ -34,10 +34,10 @@ constexpr size_t COPY_BUFFER = size_t(128) << 10;
 size_t nextRequest(size_t request) { return std::min(request * 2, LARGEST_REQUEST); }
 
 // The copy's data is sent on to the disk as it is written, WRITEBACK_STEP at
-// a time, rather than left to the kernel's flusher: a file being written
-// without a name is not written back by the flusher at all, so a copy larger
-// than the kernel lets stay dirty was throttled to a crawl once it got there;
-// and the data is on the disk the sooner. Only started, never waited for.
+// a time, rather than left to the kernel's flusher, which was seen to leave
+// the data of a file being written without a name unwritten until the
+// kernel's dirty limit throttled the copy to a crawl; and the data is on the
+// disk the sooner. Only started, never waited for.
 constexpr uint64_t WRITEBACK_STEP = uint64_t(64) << 20;
 
 struct Writeback {
