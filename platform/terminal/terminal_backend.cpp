@@ -181,15 +181,12 @@ void flushScreen() {
 
 // The program's thread is about to wait for input: what it drew is complete
 // and is shown now rather than at the writer's next frame, up to a frame's
-// interval later. The writer's interval counts from this frame.
+// interval later. (The writer's own pace is left as it is: it frames the
+// changes made while the program works, this the last state before a wait.)
 void showDrawnBeforeWaiting(std::unique_lock<std::mutex>& inputLock) {
     if (!output.dirty) return;
     inputLock.unlock();  // output.mutex is taken before input.mutex
-    {
-        std::lock_guard<std::mutex> lock(output.mutex);
-        flushScreenLocked();
-        output.lastFrame = nowMilliseconds();
-    }
+    flushScreen();
     inputLock.lock();
 }
 
