@@ -295,9 +295,7 @@ void addNewcomers(FolderTable& table, const NameList& names, std::vector<uint32_
         if (kinds[i] != NOT_OLD_FORM) ++oldFormCount;
     }
     table.names.reserve(table.names.size() + nameBytes);
-    // The old-form newcomers by their names, each name once; a large
-    // folder's room is given back.
-    if (seen.slots.size() > 4 * KEPT_ROOM) seen = NameIndex();
+    // The old-form newcomers by their names, each name once.
     indexClear(seen);
     indexReserve(seen, oldFormCount);
     for (size_t i = 0; i < count; ++i) {
@@ -346,6 +344,9 @@ void addNewcomers(FolderTable& table, const NameList& names, std::vector<uint32_
     emptyScratch(hashes);
     emptyScratch(kinds);
     emptyScratch(needAlias);
+    // A large folder's room is given back now, not at the next folder's read:
+    // kept, it stays resident for as long as no other folder is read.
+    if (seen.slots.size() > 4 * KEPT_ROOM) seen = NameIndex();
 }
 
 // The folder's table, made when there is none: for a search (bySearch) one
