@@ -14,8 +14,9 @@ namespace {
 constexpr size_t TARGET_PATH_SIZE = 82;  // the other panel's path, "\" and the name
 
 // Hands one entry to the platform. The parent entry never goes, and a target
-// path too long for its buffer is refused rather than cut.
-void transferEntry(const TransferKind& kind, const DirEntry* entry, const Panel& other) {
+// path too long for its buffer is refused rather than cut. first: no entry of
+// this command has gone to the platform yet; it is cleared once one has.
+void transferEntry(const TransferKind& kind, const DirEntry* entry, const Panel& other, bool& first) {
     char source[FILE_NAME_SIZE];
     entryFileName(entry, source);
     if (source[0] == '.') return;
@@ -26,7 +27,8 @@ void transferEntry(const TransferKind& kind, const DirEntry* entry, const Panel&
         reportNameError(kind.errorText, source, state.lastReturnCode);
         return;
     }
-    state.lastReturnCode = kind.transfer(source, target);
+    state.lastReturnCode = kind.transfer(source, target, first);
+    first = false;
     if (state.lastReturnCode != NO_ERROR)
         reportNameError(kind.errorText, source, state.lastReturnCode);
 }
@@ -138,13 +140,14 @@ void transferEntries(const TransferKind& kind) {
     std::snprintf(state.waitLine2, sizeof state.waitLine2, "to %.76s", to.path);
     showWaitBox(state.waitLine1, state.waitLine2);
 
+    bool first = true;
     if (from.taggedCount != 0) {
-        visitTaggedEntries(from, [&kind, &to](DirEntry* entry) {
-            transferEntry(kind, entry, to);
+        visitTaggedEntries(from, [&kind, &to, &first](DirEntry* entry) {
+            transferEntry(kind, entry, to, first);
             return true;
         });
     } else if (DirEntry* entry = entryUnderCursor(from)) {
-        transferEntry(kind, entry, to);
+        transferEntry(kind, entry, to, first);
     }
 
     hideWaitBox();

@@ -111,11 +111,11 @@ void walkTree(OnFile&& onFile) {
 }
 
 // What makes Copy or Move: the texts of its box and its errors, and the one
-// platform call that transfers an entry.
+// platform call that transfers an entry (firstOfCommand: the command's first).
 struct TransferKind {
     const char* firstWaitLine;  // a format for the active panel's path
     const char* errorText;      // a format for the name and the error number
-    USHORT (*transfer)(const char* source, const char* target);
+    USHORT (*transfer)(const char* source, const char* target, bool firstOfCommand);
 };
 
 // The tagged entries of the active panel, or the entry under the bar, go into

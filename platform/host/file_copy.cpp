@@ -489,12 +489,34 @@ USHORT copyEntry(TreeCopy& tree, int sourceFolder, const std::string& sourceName
     return error;
 }
 
+// The targets the calls of one Copy command have written or begun to write:
+// the target folder and the name, its letter case ignored, as the old file
+// system told names apart.
+struct CommandTarget {
+    EntryIdentity folder;
+    std::string foldedName;
+    bool operator==(const CommandTarget&) const = default;
+};
+std::vector<CommandTarget> commandTargets;
+
+// Whether a call of a Copy command may write this target; it is the
+// command's from now on. A call outside a command writes any target.
+bool claimCommandTarget(ULONG flags, const struct stat& folder, const std::string& name) {
+    if (!(flags & COPY_OF_COMMAND)) return true;
+    CommandTarget target{identityOf(folder), upperCased(name)};
+    if (std::find(commandTargets.begin(), commandTargets.end(), target) != commandTargets.end()) return false;
+    commandTargets.push_back(std::move(target));
+    return true;
+}
+
 }  // namespace
 }  // namespace hostfs
 
 using namespace hostfs;
 
-USHORT DosCopy(const CHAR* pszSrc, const CHAR* pszDst, USHORT usOpt, ULONG) {
+USHORT DosCopy(const CHAR* pszSrc, const CHAR* pszDst, USHORT usOpt, ULONG ulReserved) {
+    // A new command, whatever becomes of its first call.
+    if (ulReserved & COPY_COMMAND_BEGINS) commandTargets.clear();
     if (USHORT f = platformFault("DosCopy")) return f;
     forgetDeliveredStatus();
     ResolvedPath source = resolveParent(pszSrc);
@@ -517,6 +539,7 @@ USHORT DosCopy(const CHAR* pszSrc, const CHAR* pszDst, USHORT usOpt, ULONG) {
     if (!targetExists && errno != ENOENT) return errorFromErrno(errno);
     struct stat folder;
     if (fstat(to.fd, &folder) != 0) return errorFromErrno(errno);
+    if (!claimCommandTarget(ulReserved, folder, targetName)) return ERROR_ACCESS_DENIED;
     to.device = folder.st_dev;
     to.givesAccessLists = givesDefaultAccessList(to.fd);
     removeStaleTemporariesOnce(to.fd);
