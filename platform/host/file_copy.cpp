@@ -382,7 +382,38 @@ USHORT copyEntry(TreeCopy& tree, int sourceFolder, const std::string& sourceName
                  const struct stat& source, const TargetFolder& folder, const std::string& targetName,
                  const struct stat* existing, Fd opened = Fd());
 
-// The entries of an open source folder into an open target folder.
+// One entry of an open source folder into an open target folder.
+USHORT copyFolderEntry(TreeCopy& tree, int from, const std::string& name, unsigned char kind,
+                       const TargetFolder& to, MergeTargets& targets) {
+    // A file is opened at once and its status taken from what was opened;
+    // anything else (or a file changed into something else) by its name.
+    struct stat entry;
+    Fd opened;
+    if (kind == DT_REG) {
+        opened.reset(openSourceFile(from, name));
+        if (!opened.valid() && errno == ENOENT) return NO_ERROR;  // gone meanwhile
+        if (opened.valid() && (fstat(opened.get(), &entry) != 0 || !S_ISREG(entry.st_mode))) opened.reset();
+    }
+    if (!opened.valid() && fstatat(from, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return NO_ERROR;  // gone meanwhile
+        return errorFromErrno(errno);
+    }
+    std::string targetName = name;
+    struct stat existing;
+    bool targetExists = false;
+    if (!to.fresh) {
+        if (USHORT error = mergeTargetName(targets, name, targetName)) return error;
+        targetExists = fstatat(to.fd, targetName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!targetExists && errno != ENOENT) return errorFromErrno(errno);
+    }
+    return copyEntry(tree, from, name, entry, to, targetName, targetExists ? &existing : nullptr,
+                     std::move(opened));
+}
+
+// The entries of an open source folder into an open target folder. An entry
+// that is refused or fails is left out and every other one is still copied,
+// so that what is missing never depends on the order of the folder; the
+// first failure is what is returned.
 USHORT copyFolderEntries(TreeCopy& tree, int from, const TargetFolder& to) {
     std::vector<std::string> names;
     std::vector<unsigned char> kinds;
@@ -393,35 +424,12 @@ USHORT copyFolderEntries(TreeCopy& tree, int from, const TargetFolder& to) {
         removeStaleTemporaries(to.fd, targets.names);
         indexMergeTargets(targets);
     }
+    USHORT first = NO_ERROR;
     for (size_t i = 0; i < names.size(); ++i) {
-        const std::string& name = names[i];
-        // A file is opened at once and its status taken from what was
-        // opened; anything else (or a file changed into something else) by
-        // its name.
-        struct stat entry;
-        Fd opened;
-        if (kinds[i] == DT_REG) {
-            opened.reset(openSourceFile(from, name));
-            if (!opened.valid() && errno == ENOENT) continue;  // gone meanwhile
-            if (opened.valid() && (fstat(opened.get(), &entry) != 0 || !S_ISREG(entry.st_mode))) opened.reset();
-        }
-        if (!opened.valid() && fstatat(from, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) continue;  // gone meanwhile
-            return errorFromErrno(errno);
-        }
-        std::string targetName = name;
-        struct stat existing;
-        bool targetExists = false;
-        if (!to.fresh) {
-            if (USHORT error = mergeTargetName(targets, name, targetName)) return error;
-            targetExists = fstatat(to.fd, targetName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
-            if (!targetExists && errno != ENOENT) return errorFromErrno(errno);
-        }
-        USHORT error = copyEntry(tree, from, name, entry, to, targetName, targetExists ? &existing : nullptr,
-                                 std::move(opened));
-        if (error) return error;
+        USHORT error = copyFolderEntry(tree, from, names[i], kinds[i], to, targets);
+        if (error && !first) first = error;
     }
-    return NO_ERROR;
+    return first;
 }
 
 USHORT copyDirectory(TreeCopy& tree, int sourceFolder, const std::string& sourceName,
