@@ -87,13 +87,33 @@ USHORT checkFileTarget(const struct stat* existing, bool mayReplace) {
     return NO_ERROR;
 }
 
+// The text of a link, or nothing when it cannot be read.
+std::string linkText(int folder, const std::string& name, const struct stat& link) {
+    std::string text(size_t(link.st_size > 0 ? link.st_size : 255) + 1, '\0');
+    for (;;) {
+        ssize_t length = readlinkat(folder, name.c_str(), text.data(), text.size());
+        if (length < 0) return std::string();
+        if (size_t(length) < text.size()) {
+            text.resize(size_t(length));
+            return text;
+        }
+        text.resize(text.size() * 2);
+    }
+}
+
 // Whether the source would be written onto itself: the target is the same
 // entry (a second hard link of it), or either is a link that reaches the
-// other (absolute or relative, followed from its own folder).
+// other (absolute or relative, followed from its own folder). A link copied
+// onto a link of the same text (a tree copied again) only writes what is
+// there already.
 bool reachesItsTarget(int sourceFolder, const std::string& sourceName, const struct stat& source,
                       int targetFolder, const std::string& targetName, const struct stat& target) {
     if (sameEntry(source, target)) return true;
     if (!S_ISLNK(source.st_mode) && !S_ISLNK(target.st_mode)) return false;
+    if (S_ISLNK(source.st_mode) && S_ISLNK(target.st_mode)) {
+        std::string text = linkText(sourceFolder, sourceName, source);
+        if (!text.empty() && text == linkText(targetFolder, targetName, target)) return false;
+    }
     struct stat sourceData, targetData;
     return fstatat(sourceFolder, sourceName.c_str(), &sourceData, 0) == 0 &&
            fstatat(targetFolder, targetName.c_str(), &targetData, 0) == 0 && sameEntry(sourceData, targetData);
@@ -311,16 +331,8 @@ USHORT placeMadeEntry(int sourceFolder, const std::string& sourceName, const str
 
 USHORT copyLink(int sourceFolder, const std::string& sourceName, const struct stat& source,
                 const TargetFolder& folder, const std::string& targetName) {
-    std::string text(size_t(source.st_size > 0 ? source.st_size : 255) + 1, '\0');
-    for (;;) {
-        ssize_t length = readlinkat(sourceFolder, sourceName.c_str(), text.data(), text.size());
-        if (length < 0) return errorFromErrno(errno);
-        if (size_t(length) < text.size()) {
-            text.resize(size_t(length));
-            break;
-        }
-        text.resize(text.size() * 2);
-    }
+    std::string text = linkText(sourceFolder, sourceName, source);
+    if (text.empty()) return errorFromErrno(errno);
     return placeMadeEntry(sourceFolder, sourceName, source, folder, targetName, [&](const char* name) {
         return symlinkat(text.c_str(), folder.fd, name);
     });
