@@ -34,9 +34,6 @@ mode_t creationMask() {
     return mask;
 }
 
-// The permission bits a new entry gets when it is made with the source's.
-mode_t createdMode(const struct stat& source) { return source.st_mode & 0777 & ~creationMask(); }
-
 // What a folder the copy writes into makes of the entries made in it.
 struct TargetFolder {
     int fd = -1;
@@ -45,19 +42,32 @@ struct TargetFolder {
     dev_t device = 0;
 };
 
+// The permission bits a new file is made with: the source's, narrowed by the
+// creation mask. A folder's default access list takes the place of the mask
+// and gives its users what the group bits allow, so there the file is made
+// open to its owner only until the source's own permissions are given.
+mode_t createdMode(const struct stat& source, const TargetFolder& folder) {
+    mode_t bits = source.st_mode & 0777 & ~creationMask();
+    return folder.givesAccessLists ? (bits & 0700) : bits;
+}
+
+// Whether the copier gives the copy the source's owner: root gives any owner,
+// a user the group of a file of their own (where they are in it).
+bool mayGiveOwner(const struct stat& source) {
+    static const uid_t user = geteuid();
+    static const gid_t group = getegid();
+    return (source.st_uid != user || source.st_gid != group) && (user == 0 || source.st_uid == user);
+}
+uid_t givenOwner(const struct stat& source) { return geteuid() == 0 ? source.st_uid : uid_t(-1); }
+
 // Owner (where the user may give it), extended attributes, permissions and
 // times of the source, for an entry made with the permission bits `made`.
 // The owner goes first, as a new owner takes capabilities off a file.
 USHORT copyAttributes(int in, int out, const struct stat& source, mode_t made, bool givesAccessLists) {
     if (USHORT f = platformFault("copy.attributes")) return f;
-    static const uid_t user = geteuid();
-    static const gid_t group = getegid();
     mode_t wanted = source.st_mode & 07777;
-    bool owned = false;
-    if ((source.st_uid != user || source.st_gid != group) && (user == 0 || source.st_uid == user)) {
-        // Keeping the copier's group where the source's cannot be given is no failure.
-        owned = fchown(out, user == 0 ? source.st_uid : uid_t(-1), source.st_gid) == 0;
-    }
+    // Keeping the copier's group where the source's cannot be given is no failure.
+    bool owned = mayGiveOwner(source) && fchown(out, givenOwner(source), source.st_gid) == 0;
     bool hadAccessList = false, hadDefaultList = false;
     if (USHORT error = copyExtendedAttributes(EntryRef{in}, EntryRef{out}, hadAccessList, hadDefaultList)) {
         return error;
@@ -257,6 +267,26 @@ int nameUnnamed(int fd, const TargetFolder& folder, const std::string& name) {
     return linkat(AT_FDCWD, path, folder.fd, name.c_str(), AT_SYMLINK_FOLLOW);
 }
 
+// A new file under a fresh temporary name, for a copy that replaces its
+// target, locked as a temporary being written (lockTemporary) before its name
+// appears where the folder can make unnamed files, else at once after.
+int openTemporaryFile(const TargetFolder& folder, mode_t mode, std::string& temporary) {
+    Fd unnamed(openUnnamed(folder, mode));
+    if (unnamed.valid()) {
+        lockTemporary(unnamed.get());
+        if (makeTemporary(folder.fd, temporary, [&](const char* name) {
+                return nameUnnamed(unnamed.get(), folder, name);
+            }) == 0) {
+            return unnamed.release();
+        }
+    }
+    int fd = makeTemporary(folder.fd, temporary, [&](const char* name) {
+        return openat(folder.fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    });
+    if (fd >= 0) lockTemporary(fd);
+    return fd;
+}
+
 // A file that replaces nothing is written without a name and named when
 // whole: a copy cut short, however hard, leaves nothing of it. One that
 // replaces a file is written under a temporary name and renamed over it.
@@ -278,11 +308,11 @@ USHORT copyRegularFile(int sourceFolder, const std::string& sourceName, Fd& open
     }
     if (!S_ISREG(source.st_mode)) return ERROR_ACCESS_DENIED;
     if (!replacing) {
-        Fd unnamed(openUnnamed(folder, createdMode(source)));
+        Fd unnamed(openUnnamed(folder, createdMode(source, folder)));
         if (unnamed.valid()) {
             USHORT error = copyFileData(in.get(), unnamed.get(), source, folder.device);
             if (!error) {
-                error = copyAttributes(in.get(), unnamed.get(), source, createdMode(source),
+                error = copyAttributes(in.get(), unnamed.get(), source, createdMode(source, folder),
                                        folder.givesAccessLists);
             }
             // Without /proc an unprivileged user cannot name it: the file is
@@ -302,30 +332,55 @@ USHORT copyRegularFile(int sourceFolder, const std::string& sourceName, Fd& open
         }
     }
     std::string temporary;
-    Fd out(makeTemporary(folder.fd, temporary, [&](const char* name) {
-        return openat(folder.fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      createdMode(source));
-    }));
+    Fd out(openTemporaryFile(folder, createdMode(source, folder), temporary));
     if (!out.valid()) return errorFromErrno(errno);
     USHORT error = copyFileData(in.get(), out.get(), source, folder.device);
-    if (!error) error = copyAttributes(in.get(), out.get(), source, createdMode(source), folder.givesAccessLists);
+    if (!error) {
+        error = copyAttributes(in.get(), out.get(), source, createdMode(source, folder), folder.givesAccessLists);
+    }
+    // The lock stays with a second descriptor until the file has its name,
+    // so that no sweep takes the whole file for one left behind; the first is
+    // closed before, as a file system may report a failed write only then.
+    Fd locked(fcntl(out.get(), F_DUPFD_CLOEXEC, 0));
     if (::close(out.release()) != 0 && !error) error = errorFromErrno(errno);
     return placeTemporary(folder, temporary, targetName, error);
 }
 
+// Owner (where the user may give it), extended attributes, permissions and
+// times of the source, for a link or special file made as name, which is
+// given them by its name (it has no descriptor to give them by; every call
+// acts on the entry itself, never through a link put in its place).
+USHORT copyAttributesByName(int sourceFolder, const std::string& sourceName, const struct stat& source,
+                            const TargetFolder& folder, const char* name) {
+    if (USHORT f = platformFault("copy.attributes")) return f;
+    if (mayGiveOwner(source)) fchownat(folder.fd, name, givenOwner(source), source.st_gid, AT_SYMLINK_NOFOLLOW);
+    bool hadAccessList = false, hadDefaultList = false;
+    EntryRef made{-1, folder.fd, name};
+    if (USHORT error = copyExtendedAttributes(EntryRef{-1, sourceFolder, sourceName.c_str()}, made,
+                                              hadAccessList, hadDefaultList)) {
+        return error;
+    }
+    // A link has no permissions of its own.
+    if (!S_ISLNK(source.st_mode)) {
+        // The list the folder handed down goes before the permissions, which
+        // would open it to its users.
+        if (folder.givesAccessLists && !hadAccessList) dropInheritedAccessLists(made, true, false);
+        if (fchmodat(folder.fd, name, source.st_mode & 07777, AT_SYMLINK_NOFOLLOW) != 0) return errorFromErrno(errno);
+    }
+    timespec times[2] = {source.st_atim, source.st_mtim};
+    utimensat(folder.fd, name, times, AT_SYMLINK_NOFOLLOW);
+    return NO_ERROR;
+}
+
 // Makes an entry under a temporary name with make, gives it the source's
-// extended attributes and times and puts it in place of the target.
+// owner, extended attributes, permissions and times and puts it in place of
+// the target.
 template <typename Make>
 USHORT placeMadeEntry(int sourceFolder, const std::string& sourceName, const struct stat& source,
                       const TargetFolder& folder, const std::string& targetName, Make make) {
     std::string temporary;
     if (makeTemporary(folder.fd, temporary, make) != 0) return errorFromErrno(errno);
-    bool hadAccessList = false, hadDefaultList = false;
-    USHORT error = copyExtendedAttributes(EntryRef{-1, sourceFolder, sourceName.c_str()},
-                                          EntryRef{-1, folder.fd, temporary.c_str()}, hadAccessList,
-                                          hadDefaultList);
-    timespec times[2] = {source.st_atim, source.st_mtim};
-    utimensat(folder.fd, temporary.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    USHORT error = copyAttributesByName(sourceFolder, sourceName, source, folder, temporary.c_str());
     return placeTemporary(folder, temporary, targetName, error);
 }
 
@@ -338,11 +393,14 @@ USHORT copyLink(int sourceFolder, const std::string& sourceName, const struct st
     });
 }
 
-// Pipes, devices and sockets are made anew with the source's kind and mode.
+// Pipes, devices and sockets are made anew with the source's kind, and with
+// no permissions at all until they have the source's owner and its own: a
+// device is never open to anyone its source is not open to, not even for a
+// moment.
 USHORT copySpecial(int sourceFolder, const std::string& sourceName, const struct stat& source,
                    const TargetFolder& folder, const std::string& targetName) {
     return placeMadeEntry(sourceFolder, sourceName, source, folder, targetName, [&](const char* name) {
-        return mknodat(folder.fd, name, source.st_mode, source.st_rdev);
+        return mknodat(folder.fd, name, source.st_mode & S_IFMT, source.st_rdev);
     });
 }
 
