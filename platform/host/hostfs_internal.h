@@ -280,6 +280,10 @@ struct Drive {
     char letter = 'C';
     std::string folder;          // host path of the drive's root
     std::vector<Level> current;  // [0] is the root, then one level per directory
+    // Why the folder the program was started in could not be this drive's
+    // current directory (which is its root instead); reported by DosQCurDir
+    // until the current directory is next set.
+    USHORT startError = NO_ERROR;
 };
 
 // A path resolved to its folder and, unless it named a folder itself, its last name.

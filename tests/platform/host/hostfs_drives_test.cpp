@@ -54,18 +54,25 @@ TEST_F(HostDrives, TheStartDriveIsTheDeepestHoldingTheStartFolder) {
         std::string start;
         USHORT drive;
         std::string directory;
+        USHORT startError;  // what the current directory reports until it is set
     };
     const Case cases[] = {
-        {root() + "/d/inner/deep", 6, "DEEP"},
-        {root() + "/d/inner", 6, ""},
-        {root() + "/d", 4, ""},
-        {driveC() + "/My Folder/Sub Dir", 3, "MYFOLD~1\\SUBDIR~1"},
-        {root() + "/outside", 3, ""},
+        {root() + "/d/inner/deep", 6, "DEEP", NO_ERROR},
+        {root() + "/d/inner", 6, "", NO_ERROR},
+        {root() + "/d", 4, "", NO_ERROR},
+        {driveC() + "/My Folder/Sub Dir", 3, "MYFOLD~1\\SUBDIR~1", NO_ERROR},
+        {root() + "/outside", 3, "", ERROR_PATH_NOT_FOUND},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         ASSERT_EQ(hostfsConfigure(table(), c.start), NO_ERROR);
         EXPECT_EQ(currentDrive(), c.drive);
+        if (c.startError) {
+            char buffer[80];
+            USHORT length = sizeof buffer;
+            EXPECT_EQ(DosQCurDir(0, buffer, &length), c.startError);
+            ASSERT_EQ(DosChDir("\\", 0), NO_ERROR);
+        }
         EXPECT_EQ(currentDirectory(), c.directory);
     }
     USHORT drive = 0;
