@@ -91,18 +91,23 @@ bool descendFromLevel(unsigned depth, ULONG searchFlags) {
     WalkLevel& child = walkLevels[depth + 1];
     std::memcpy(child.enteredName, name, sizeof child.enteredName);
     child.enteredName[sizeof child.enteredName - 1] = '\0';
-    if (openLevelSearch(child, ALL_NAMES, state.settings.listAttributes, searchFlags) != NO_ERROR)
-        reportFatal(OPEN_SEARCH_ERROR, state.lastReturnCode);
+    if (openLevelSearch(child, ALL_NAMES, state.settings.listAttributes, searchFlags) != NO_ERROR) {
+        reportError(OPEN_SEARCH_ERROR, state.lastReturnCode);
+        returnToParent();
+        return false;
+    }
     return true;
 }
 
 // The stack of levels stands in for recursion, so the order of the actions and
 // of the messages is that of a recursive walk.
-void walkTree(const TreeWalkActions& actions) {
+bool walkTree(const TreeWalkActions& actions) {
     unsigned depth = 0;
     if (openLevelSearch(walkLevels[0], ALL_NAMES, state.settings.listAttributes,
-                        actions.searchFlags) != NO_ERROR)
-        reportFatal(OPEN_SEARCH_ERROR, state.lastReturnCode);
+                        actions.searchFlags) != NO_ERROR) {
+        reportError(OPEN_SEARCH_ERROR, state.lastReturnCode);
+        return false;
+    }
     for (;;) {
         const FILEFINDBUF& found = walkLevels[depth].found;
         bool leaveLevel = false;
@@ -121,7 +126,7 @@ void walkTree(const TreeWalkActions& actions) {
         // directory it left, then go on with the parent's next entry.
         for (;;) {
             closeLevelSearch(walkLevels[depth]);
-            if (depth == 0) return;
+            if (depth == 0) return true;
             returnToParent();
             if (actions.afterDirectory) actions.afterDirectory(walkLevels[depth].enteredName, actions.context);
             --depth;
