@@ -269,11 +269,19 @@ std::string shortNameOf(int dirFd, const std::string& hostName);
 // ---------------------------------------------------------------------------
 // Drives and paths (drives_paths.cpp)
 
+// A number that tells a level of a current directory chain from every other
+// level made in this run.
+uint64_t nextLevelSerial();
+
 struct Level {
-    Fd fd;
+    Fd fd;  // let go of far up a deep chain (see chainLevelFd)
     std::string hostName;   // empty for a drive's root
     std::string shortName;  // empty for a drive's root
     mutable FolderTable* table = nullptr;  // the folder's short names, once looked at
+    uint64_t serial = nextLevelSerial();
+    // The folder, taken when the descriptor is let go of, so that the folder
+    // opened anew for the level is known to be it.
+    EntryIdentity identity{};
 };
 
 struct Drive {
@@ -310,6 +318,15 @@ int parentFolderFd(const ResolvedPath& path);
 ResolvedPath resolveParent(const char* path, bool noLinks = false);
 // Resolves path as a folder, every name included.
 ResolvedPath resolveFolder(const char* path, bool noLinks);
+
+// The descriptor of a level of a drive's current directory chain. Only the
+// root and the last few levels of a chain keep theirs, so that a deep current
+// directory holds a few descriptors and not one a level; a level further up
+// is opened anew from the level below it through "..", and must be the folder
+// it was. -1, with errno set, when it cannot be opened or is another folder.
+int chainLevelFd(int driveIndex, size_t index);
+// The serial of that level, or 0 when the chain is not that deep.
+uint64_t chainLevelSerial(int driveIndex, size_t index);
 
 // Whether an open directory is the current directory of any drive.
 bool isCurrentDirectoryOfADrive(const struct stat& directory);

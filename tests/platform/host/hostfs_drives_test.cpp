@@ -222,3 +222,49 @@ TEST_F(HostDrives, ConfiguringFromTheEnvironment) {
 }
 
 }  // namespace
+
+namespace {
+
+unsigned openDescriptorCount() {
+    unsigned count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+// A deep current directory holds a few descriptors, not one a level; coming
+// back up opens the folders above again, and only the very folders it came
+// down through.
+TEST_F(HostDrives, ADeepCurrentDirectoryHoldsAFewDescriptorsAndComesBackThroughTheSameFolders) {
+    const std::string root = KorvanelTest::root();
+    std::string path = root + "/c/chain";
+    std::vector<std::string> levels;
+    for (unsigned level = 0; level < 40; ++level) {
+        path += "/L" + std::to_string(level);
+        levels.push_back(path);
+    }
+    fs::create_directories(path);
+    ASSERT_EQ(hostfsConfigure("C=" + root + "/c/chain", root + "/c/chain"), NO_ERROR);
+    unsigned before = openDescriptorCount();
+    for (unsigned level = 0; level < 40; ++level) ASSERT_EQ(DosChDir(("L" + std::to_string(level)).c_str(), 0), NO_ERROR);
+    EXPECT_LE(openDescriptorCount(), before + 4);
+    EXPECT_EQ(hostfsCurrentFolder(), levels.back());
+    for (unsigned level = 39; level-- > 30;) {
+        ASSERT_EQ(DosChDir("..", 0), NO_ERROR);
+        EXPECT_EQ(hostfsCurrentFolder(), levels[level]);
+    }
+    // L21 taken out of L20 and put where L20 was: coming back from below it,
+    // the folder above it is no longer the L20 it came down through.
+    fs::rename(levels[20], root + "/old-L20");
+    fs::rename(root + "/old-L20/L21", levels[20]);
+    for (unsigned level = 30; level > 21; --level) ASSERT_EQ(DosChDir("..", 0), NO_ERROR);
+    EXPECT_EQ(hostfsCurrentFolder(), levels[20]);  // the old L21, now in L20's place
+    EXPECT_EQ(DosChDir("..", 0), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(hostfsCurrentFolder(), levels[20]);
+    EXPECT_EQ(DosChDir("\\", 0), NO_ERROR);
+    EXPECT_EQ(currentDirectory(), "");
+}
+
+}  // namespace
