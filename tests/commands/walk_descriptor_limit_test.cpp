@@ -11,6 +11,7 @@
 
 #include "commands/commands.h"
 #include "tests/commands/commands_fixture.h"
+#include "tests/platform/host/hostfs_support.h"
 
 namespace {
 
@@ -21,15 +22,6 @@ constexpr rlim_t LIMIT = 64;
 constexpr unsigned LEVELS = 80;
 constexpr unsigned FILES_PER_LEVEL = 12;
 
-unsigned openDescriptors() {
-    unsigned count = 0;
-    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-        (void)entry;
-        ++count;
-    }
-    return count;
-}
-
 class WalkDescriptorLimitTest : public CommandsTest {
 protected:
     void SetUp() override {
@@ -37,7 +29,7 @@ protected:
         ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved_), 0);
         if (saved_.rlim_max < LIMIT) GTEST_SKIP() << "the open-file limit is below " << LIMIT;
         // The test's own process holds a few; a limit of 64 must leave the walk most of them.
-        if (openDescriptors() > 12) GTEST_SKIP() << "the test process holds " << openDescriptors() << " descriptors";
+        if (openDescriptorCount() > 12) GTEST_SKIP() << "the test process holds " << openDescriptorCount() << " descriptors";
         makeDir("c/OTHER");
     }
     void TearDown() override {

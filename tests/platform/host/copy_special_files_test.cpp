@@ -27,17 +27,8 @@ constexpr char DEFAULT_LIST[] = "system.posix_acl_default";
 // A default access list that gives user 4321 reading and writing of what is
 // made in the folder; in the kernel's own form.
 std::vector<char> generousDefaultList() {
-    struct Entry {
-        uint16_t tag, permissions;
-        uint32_t id;
-    };
-    const Entry entries[] = {{0x01, 7, 0xFFFFFFFF}, {0x02, 6, 4321}, {0x04, 5, 0xFFFFFFFF},
-                             {0x10, 7, 0xFFFFFFFF}, {0x20, 5, 0xFFFFFFFF}};
-    std::vector<char> list(4 + sizeof entries);
-    uint32_t version = 2;
-    std::memcpy(list.data(), &version, 4);
-    std::memcpy(list.data() + 4, entries, sizeof entries);
-    return list;
+    return accessListOf({{0x01, 7, 0xFFFFFFFF}, {0x02, 6, 4321}, {0x04, 5, 0xFFFFFFFF}, {0x10, 7, 0xFFFFFFFF},
+                         {0x20, 5, 0xFFFFFFFF}});
 }
 
 class CopySpecialFiles : public TwoDriveTest {

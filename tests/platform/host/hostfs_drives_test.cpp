@@ -225,15 +225,6 @@ TEST_F(HostDrives, ConfiguringFromTheEnvironment) {
 
 namespace {
 
-unsigned openDescriptorCount() {
-    unsigned count = 0;
-    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-        (void)entry;
-        ++count;
-    }
-    return count;
-}
-
 // A deep current directory holds a few descriptors, not one a level; coming
 // back up opens the folders above again, and only the very folders it came
 // down through.
