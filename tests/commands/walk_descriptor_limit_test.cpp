@@ -1,9 +1,14 @@
 // The tree walks under a low limit of open files, as `ulimit -n 64` sets it:
 // they reach as deep as `rm -rf` does (80 levels), and the same tree gives
 // the same result in every run, whatever the host's helpers hold meanwhile.
+// The commands run in a process of their own that starts with the limit, as
+// a program started under `ulimit -n 64` does: the host's helpers take their
+// share of the limit as they find it when they start.
 #include <gtest/gtest.h>
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -22,46 +27,68 @@ constexpr rlim_t LIMIT = 64;
 constexpr unsigned LEVELS = 80;
 constexpr unsigned FILES_PER_LEVEL = 12;
 
-class WalkDescriptorLimitTest : public CommandsTest {
+// The tests of this process under the limit; disabled, so that only the
+// process started for them runs them.
+constexpr char UNDER_THE_LIMIT[] = "WalkUnderALowFileLimit.DISABLED_*";
+
+class WalkDescriptorLimitTest : public KorvanelTest {};
+
+TEST_F(WalkDescriptorLimitTest, EraseSizeAndFindUnderALimitOf64OpenFiles) {
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_cur < LIMIT) GTEST_SKIP() << "the open-file limit is below " << LIMIT;
+    std::string log = root() + "/under-the-limit.log";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (out < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(120);
+        closefrom(3);
+        rlimit low{LIMIT, LIMIT};
+        if (setrlimit(RLIMIT_NOFILE, &low) != 0) _exit(121);
+        std::string filter = std::string("--gtest_filter=") + UNDER_THE_LIMIT;
+        execl("/proc/self/exe", "korvanel_tests", "--gtest_also_run_disabled_tests", filter.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(122);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << readFile("under-the-limit.log");
+    EXPECT_NE(readFile("under-the-limit.log").find("[  PASSED  ] 2 tests."), std::string::npos)
+        << readFile("under-the-limit.log");
+}
+
+class WalkUnderALowFileLimit : public CommandsTest {
 protected:
     void SetUp() override {
         CommandsTest::SetUp();
-        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved_), 0);
-        if (saved_.rlim_max < LIMIT) GTEST_SKIP() << "the open-file limit is below " << LIMIT;
-        // The test's own process holds a few; a limit of 64 must leave the walk most of them.
-        if (openDescriptorCount() > 12) GTEST_SKIP() << "the test process holds " << openDescriptorCount() << " descriptors";
+        rlimit limit{};
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+        ASSERT_LE(limit.rlim_max, LIMIT) << "run by EraseSizeAndFindUnderALimitOf64OpenFiles only";
         makeDir("c/OTHER");
-    }
-    void TearDown() override {
-        setrlimit(RLIMIT_NOFILE, &saved_);
-        CommandsTest::TearDown();
     }
 
     // C:\WORK\DEEP, levels folders deep, with files at every level, more in
-    // the deepest, and LAST.TXT at the bottom.
-    void makeChain(unsigned levels = LEVELS, unsigned filesPerLevel = FILES_PER_LEVEL, unsigned filesAtTheBottom = 0) {
+    // the deepest, and LAST.TXT at the bottom. The space its files take.
+    uint64_t makeChain(unsigned levels = LEVELS, unsigned filesPerLevel = FILES_PER_LEVEL,
+                       unsigned filesAtTheBottom = 0) {
+        uint64_t space = 0;
+        auto make = [&](const std::string& file, const char* content) {
+            makeFile(file, content);
+            space += allocated(file);
+        };
         std::string path = "c/WORK/DEEP";
         for (unsigned level = 0; level < levels; ++level) {
-            for (unsigned i = 0; i < filesPerLevel; ++i) makeFile(path + "/F" + std::to_string(i) + ".TXT", "f");
+            for (unsigned i = 0; i < filesPerLevel; ++i) make(path + "/F" + std::to_string(i) + ".TXT", "f");
             path += "/D";
         }
-        for (unsigned i = 0; i < filesAtTheBottom; ++i) makeFile(path + "/B" + std::to_string(i) + ".TXT", "b");
-        makeFile(path + "/LAST.TXT", "last");
+        for (unsigned i = 0; i < filesAtTheBottom; ++i) make(path + "/B" + std::to_string(i) + ".TXT", "b");
+        make(path + "/LAST.TXT", "last");
+        return space;
     }
-
-    // Shows the panels and then lowers the soft limit (the program raises it
-    // to the hard one when it configures its drives; `ulimit -n` sets both).
-    void showUnderTheLimit(const std::string& left, const std::string& right) {
-        showPanels(left, right);
-        rlimit low = saved_;
-        low.rlim_cur = LIMIT;
-        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-    }
-
-    rlimit saved_{};
 };
 
-TEST_F(WalkDescriptorLimitTest, EraseReachesTheBottomInEveryRun) {
+TEST_F(WalkUnderALowFileLimit, DISABLED_EraseReachesTheBottomInEveryRun) {
     state.settings.confirmErase = 0;
     struct Case {
         unsigned levels, filesPerLevel, filesAtTheBottom, runs;
@@ -76,10 +103,9 @@ TEST_F(WalkDescriptorLimitTest, EraseReachesTheBottomInEveryRun) {
     for (unsigned run = 0; run < runs.size(); ++run) {
         const Case& c = *runs[run];
         SCOPED_TRACE("run " + std::to_string(run) + ": " + std::to_string(c.levels) + " levels");
-        setrlimit(RLIMIT_NOFILE, &saved_);
         makeChain(c.levels, c.filesPerLevel, c.filesAtTheBottom);
         configureDrives("C=" + driveC(), driveC() + "/WORK");
-        showUnderTheLimit("C:\\WORK", "C:\\OTHER");
+        showPanels("C:\\WORK", "C:\\OTHER");
         tag(LEFT_PANEL, "DEEP");
         auto boxes = CommandsTest::run(eraseEntries);
         EXPECT_TRUE(boxes.empty()) << boxes.size() << " boxes, the first: " << boxes.front().first;
@@ -88,13 +114,10 @@ TEST_F(WalkDescriptorLimitTest, EraseReachesTheBottomInEveryRun) {
     }
 }
 
-TEST_F(WalkDescriptorLimitTest, SizeAndFindReachTheBottom) {
-    makeChain();
-    uint64_t expected = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(driveC() + "/WORK/DEEP"))
-        if (entry.is_regular_file()) expected += allocated(entry.path().string().substr(root().size() + 1));
+TEST_F(WalkUnderALowFileLimit, DISABLED_SizeAndFindReachTheBottom) {
+    uint64_t expected = makeChain();
     configureDrives("C=" + driveC(), driveC() + "/WORK");
-    showUnderTheLimit("C:\\WORK", "C:\\OTHER");
+    showPanels("C:\\WORK", "C:\\OTHER");
     putBarOn("DEEP");
     char total[80];
     std::snprintf(total, sizeof total, "total file space allocated = %.9llu", static_cast<unsigned long long>(expected));
