@@ -1,4 +1,5 @@
 // The keyboard, mouse, time and process calls, handed to the installed backend.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -134,7 +135,8 @@ USHORT DosBeep(USHORT usFrequency, USHORT usDuration) {
 USHORT DosWrite(USHORT hf, const void* pvBuf, USHORT cbBuf, USHORT* pcbBytesWritten) {
     if (USHORT fault = platformFault("DosWrite")) return fault;
     if (hf != STDOUT_HANDLE) return ERROR_INVALID_HANDLE;
-    platformBackend().writeStdout(static_cast<const char*>(pvBuf), cbBuf);
+    *pcbBytesWritten = 0;
+    if (!platformBackend().writeStdout(static_cast<const char*>(pvBuf), cbBuf)) return ERROR_GEN_FAILURE;
     *pcbBytesWritten = cbBuf;
     return NO_ERROR;
 }
@@ -147,4 +149,7 @@ USHORT DosGetModName(USHORT, USHORT cbBuf, CHAR* pchBuf) {
     return NO_ERROR;
 }
 
-void DosExit(USHORT, USHORT usExitCode) { platformBackend().exitProcess(usExitCode); }
+void DosExit(USHORT, USHORT usExitCode) {
+    platformBackend().exitProcess(usExitCode);
+    std::abort();  // not reached: every backend's exitProcess ends the process
+}

@@ -20,7 +20,11 @@
 
 #include "platform/backend.h"
 #include "platform/host/copy_internal.h"
-#include "platform/host/hostfs_internal.h"
+#include "platform/host/entry_status.h"
+#include "platform/host/file_operations.h"
+#include "platform/host/host_errors.h"
+#include "platform/host/paths.h"
+#include "platform/host/short_names.h"
 
 namespace hostfs {
 namespace {
@@ -233,19 +237,14 @@ void rememberLinkedCopy(TreeCopy& tree, const struct stat& source, const TargetF
     tree.links.emplace(identityOf(source), LinkedCopy{pathBelowTop(tree, targetName), identityOf(copy)});
 }
 
+// A device that refuses unnamed files (or leaves them unnameable) is not
+// asked again for every file.
+void refuseUnnamed(dev_t device) { fileSystemAnswers().unnamedFiles.keep(device, 0, false); }
+
 // A file made without a name in the folder, or -1 where the file system
 // cannot make one.
-// The devices known to refuse unnamed files, so that they are not asked for every file.
-std::vector<dev_t> refusingUnnamed;
-
-void refuseUnnamed(dev_t device) {
-    if (refusingUnnamed.size() < 64) refusingUnnamed.push_back(device);
-}
-
 int openUnnamed(const TargetFolder& folder, mode_t mode) {
-    if (std::find(refusingUnnamed.begin(), refusingUnnamed.end(), folder.device) != refusingUnnamed.end()) {
-        return -1;
-    }
+    if (fileSystemAnswers().unnamedFiles.find(folder.device)) return -1;
     int fd = openat(folder.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) refuseUnnamed(folder.device);
     return fd;
@@ -287,15 +286,15 @@ int openTemporaryFile(const TargetFolder& folder, mode_t mode, std::string& temp
     return fd;
 }
 
-// A file that replaces nothing is written without a name and named when
-// whole: a copy cut short, however hard, leaves nothing of it. One that
-// replaces a file is written under a temporary name and renamed over it.
 // Opens a file of the source for reading; not blocking, so that a file
 // swapped for a pipe meanwhile cannot hang the copy.
 int openSourceFile(int folder, const std::string& name) {
     return openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
 }
 
+// A file that replaces nothing is written without a name and named when
+// whole: a copy cut short, however hard, leaves nothing of it. One that
+// replaces a file is written under a temporary name and renamed over it.
 // opened, when valid, is the source already open, with its status in source.
 USHORT copyRegularFile(int sourceFolder, const std::string& sourceName, Fd& opened,
                        struct stat source, const TargetFolder& folder, const std::string& targetName,
@@ -353,7 +352,9 @@ USHORT copyRegularFile(int sourceFolder, const std::string& sourceName, Fd& open
 USHORT copyAttributesByName(int sourceFolder, const std::string& sourceName, const struct stat& source,
                             const TargetFolder& folder, const char* name) {
     if (USHORT f = platformFault("copy.attributes")) return f;
-    if (mayGiveOwner(source)) fchownat(folder.fd, name, givenOwner(source), source.st_gid, AT_SYMLINK_NOFOLLOW);
+    // Keeping the copier's group where the source's cannot be given is no failure.
+    bool owned = mayGiveOwner(source) &&
+                 fchownat(folder.fd, name, givenOwner(source), source.st_gid, AT_SYMLINK_NOFOLLOW) == 0;
     bool hadAccessList = false, hadDefaultList = false;
     EntryRef made{-1, folder.fd, name};
     if (USHORT error = copyExtendedAttributes(EntryRef{-1, sourceFolder, sourceName.c_str()}, made,
@@ -365,7 +366,11 @@ USHORT copyAttributesByName(int sourceFolder, const std::string& sourceName, con
         // The list the folder handed down goes before the permissions, which
         // would open it to its users.
         if (folder.givesAccessLists && !hadAccessList) dropInheritedAccessLists(made, true, false);
-        if (fchmodat(folder.fd, name, source.st_mode & 07777, AT_SYMLINK_NOFOLLOW) != 0) return errorFromErrno(errno);
+        // Made with no permissions; a new owner takes the set-id bits too.
+        mode_t wanted = source.st_mode & 07777;
+        if ((wanted != 0 || owned) && fchmodat(folder.fd, name, wanted, AT_SYMLINK_NOFOLLOW) != 0) {
+            return errorFromErrno(errno);
+        }
     }
     timespec times[2] = {source.st_atim, source.st_mtim};
     utimensat(folder.fd, name, times, AT_SYMLINK_NOFOLLOW);
@@ -412,7 +417,8 @@ USHORT readFolder(int folder, std::vector<std::string>& names, std::vector<unsig
         names.emplace_back(name);
         if (kinds) kinds->push_back(kind);
     };
-    if (readDirectoryEntries(reader.get(), keep) != 0) return errorFromErrno(errno);
+    std::vector<char> buffer;
+    if (readDirectoryEntries(reader.get(), buffer, keep) != 0) return errorFromErrno(errno);
     return NO_ERROR;
 }
 
@@ -596,7 +602,6 @@ USHORT DosCopy(const CHAR* pszSrc, const CHAR* pszDst, USHORT usOpt, ULONG ulRes
     // A new command, whatever becomes of its first call.
     if (ulReserved & COPY_COMMAND_BEGINS) commandTargets.clear();
     if (USHORT f = platformFault("DosCopy")) return f;
-    forgetDeliveredStatus();
     ResolvedPath source = resolveParent(pszSrc);
     if (source.error) return source.error;
     ResolvedPath target = resolveParent(pszDst);
@@ -632,6 +637,8 @@ USHORT DosCopy(const CHAR* pszSrc, const CHAR* pszDst, USHORT usOpt, ULONG ulRes
     error = copyEntry(tree, from, entry.hostName, entry.own, to, targetName, targetExists ? &existing : nullptr);
     if (!targetExists && fstatat(to.fd, targetName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
         noteAdded(to.fd, targetName, folderTableSlot(target));
+    } else if (targetExists) {
+        noteChanged(to.fd, folderTableSlot(target));  // replaced, or merged into
     }
     return error;
 }

@@ -56,8 +56,9 @@ void restoreTerminalForExit();
 
 // Standard output: held back while the program's screen is on the same
 // terminal (so it does not scribble over the grid) and written after the
-// terminal is restored; written at once otherwise.
-void writeStandardOutput(const char* text, size_t length);
+// terminal is restored; written at once otherwise. False when a write at once
+// failed (a full disk, a closed pipe).
+bool writeStandardOutput(const char* text, size_t length);
 
 // Installs the handlers of the terminating, crash, stop and resize signals.
 void installTerminalSignalHandlers();
@@ -77,11 +78,3 @@ void waitForOneKey(const char* prompt);
 // Callers take turns (the backend's output lock): one write at a time.
 void writeTerminal(const std::string& bytes);
 
-// Gives the calling thread an alternate stack for signal handlers, unless it
-// has one, so a crash handler runs even on an exhausted stack.
-void useSignalStackOnThisThread();
-// The signals handled on the program's own thread (the terminating ones, stop,
-// continue, resize) blocked for the calling thread; threads started meanwhile
-// inherit it. restoreSignalMask puts back what was before.
-void blockProgramSignals(sigset_t& before);
-void restoreSignalMask(const sigset_t& before);

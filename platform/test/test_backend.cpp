@@ -11,6 +11,7 @@
 #include "platform/common/cp437.h"
 #include "platform/common/devices.h"
 #include "platform/common/screen.h"
+#include "platform/common/threads.h"
 #include "platform/host/hostfs.h"
 
 namespace testbackend {
@@ -132,7 +133,10 @@ USHORT startSession(const STARTDATA& data, const HostCommand& command, USHORT bu
     return buildResult;
 }
 
-void writeStdout(const char* text, size_t length) { backend.standardOutput.append(text, length); }
+bool writeStdout(const char* text, size_t length) {
+    backend.standardOutput.append(text, length);
+    return true;
+}
 
 [[noreturn]] void exitProcess(USHORT code) {
     backend.exitCode = code;
@@ -277,7 +281,7 @@ void startProgram(std::function<void()> body) {
         runState = RunState::Running;
         abortRequested = false;
     }
-    programThread = std::thread([body = std::move(body)] {
+    programThread = startThread("korvanel-test", [body = std::move(body)] {
         programThreadId = std::this_thread::get_id();
         try {
             body();

@@ -1,6 +1,7 @@
 // The whole program in a real terminal: the screen it draws, the keys and the
 // mouse reports it reacts to, sessions, and how it ends.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -164,7 +165,7 @@ TEST_F(ProgramTest, TypedTextInCp437AndALoneEscClearingIt) {
 
 TEST_F(ProgramTest, ExitLeavesTheLastScreenAndAWorkingShell) {
     ASSERT_TRUE(t.startShell() && t.waitForText("$"));
-    t.typeText(KORVANEL_BINARY);
+    t.typeText(shellWord(KORVANEL_BINARY));
     t.sendKeys({"Enter"});
     ASSERT_TRUE(waitForPanels()) << t.screen();
     t.sendKeys({"Down"});
@@ -195,12 +196,21 @@ TEST_F(ProgramTest, ExitLeavesTheLastScreenAndAWorkingShell) {
 
 TEST_F(ProgramTest, TooManyArgumentsAreReportedAfterTheTerminalIsRestored) {
     ASSERT_TRUE(t.startShell() && t.waitForText("$"));
-    t.typeText(std::string(KORVANEL_BINARY) + " one two; echo status=$?");
+    t.typeText(shellWord(KORVANEL_BINARY) + " one two; echo status=$?");
     t.sendKeys({"Enter"});
     ASSERT_TRUE(t.waitForText("status=0", 10s)) << t.screen();
     EXPECT_NE(t.screen().find("program started incorrectly - too many arguments\nstatus=0"),
               std::string::npos)
         << t.screen();
+    EXPECT_EQ(t.paneFormat("#{mouse_any_flag}#{keypad_flag}"), "00");
+}
+
+TEST_F(ProgramTest, TooManyArgumentsThatCannotBeWrittenEndWithAFailure) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full to write to";
+    ASSERT_TRUE(t.startShell() && t.waitForText("$"));
+    t.typeText(shellWord(KORVANEL_BINARY) + " one two >/dev/full; echo status=$?");
+    t.sendKeys({"Enter"});
+    ASSERT_TRUE(t.waitForText("status=1", 10s)) << t.screen();
     EXPECT_EQ(t.paneFormat("#{mouse_any_flag}#{keypad_flag}"), "00");
 }
 

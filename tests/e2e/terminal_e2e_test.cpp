@@ -43,7 +43,7 @@ bool paneTerminalSettings(TmuxSession& t, termios& settings) {
 // Starts the program from a shell in the pane and waits until it has set up the terminal.
 int startProgramFromShell(TmuxSession& t) {
     if (!t.startShell() || !t.waitForText("$")) return -1;
-    t.typeText(KORVANEL_BINARY);
+    t.typeText(shellWord(KORVANEL_BINARY));
     t.sendKeys({"Enter"});
     if (!t.waitUntil([&] { return programModesOn(t); })) return -1;
     return t.childOfPane();
@@ -110,6 +110,11 @@ TEST(TerminalEndToEnd, SigtermRestoresTheTerminalForTheShell) {
 }
 
 TEST(TerminalEndToEnd, AStoppedProgramGivesTheTerminalBackAndComesBackWithItsScreen) {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "ThreadSanitizer runs the program's signal handlers itself, later and with "
+                    "every signal blocked, so the stop that the SIGTSTP handler raises does not "
+                    "stop the program";
+#endif
     TmuxSession t;
     int program = startProgramFromShell(t);
     ASSERT_GT(program, 0) << t.screen();
@@ -151,11 +156,11 @@ TEST(TerminalEndToEnd, EverySignalThatEndsTheProgramRestoresTheTerminalFirst) {
                    (settings.c_lflag & ICANON);
         }));
         // The program still dies of the signal, as the shell reports. Under the
-        // address sanitizer the faults go on to its handler, which reports
-        // them and ends the process its own way.
+        // address or the thread sanitizer the faults go on to its handler,
+        // which reports them and ends the process its own way.
         t.typeText("echo status=$?");
         t.sendKeys({"Enter"});
-#ifdef __SANITIZE_ADDRESS__
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         bool sanitizerEnds = c.signalNumber == SIGSEGV || c.signalNumber == SIGBUS ||
                              c.signalNumber == SIGFPE;
 #else
@@ -175,17 +180,48 @@ TEST(TerminalEndToEnd, ATerminalWithoutMouseReportingEndsTheProgramWithTheMouseE
     TmuxSession t;
     ASSERT_TRUE(t.startShell() && t.waitForText("$"));
     // vt100's description has no mouse reporting.
-    t.typeText(std::string("TERM=vt100 ") + KORVANEL_BINARY + "; echo status=$?");
+    t.typeText("TERM=vt100 " + shellWord(KORVANEL_BINARY) + "; echo status=$?");
     t.sendKeys({"Enter"});
     ASSERT_TRUE(t.waitForText("SYS0385", 10s)) << t.screen();
     t.sendKeys({"Enter"});  // dismisses the message box
     EXPECT_TRUE(t.waitForText("status=1")) << t.screen();
 }
 
+// What the fatal error's box said stays readable after the program has gone:
+// one line on standard error, written after the terminal is restored, whether
+// standard error is a file or the terminal.
+TEST(TerminalEndToEnd, AFatalErrorLeavesItsMessageAndExitCodeOnStandardError) {
+    const std::string line = "korvanel: error opening mouse = SYS0385 (exit code 1)";
+    for (bool toFile : {true, false}) {
+        SCOPED_TRACE(toFile ? "standard error to a file" : "standard error on the terminal");
+        TmuxSession t;
+        ASSERT_TRUE(t.startShell() && t.waitForText("$"));
+        std::string log = t.folder() + "/stderr.log";
+        t.typeText(std::string("TERM=vt100 '") + KORVANEL_BINARY + "'" +
+                   (toFile ? " 2>'" + log + "'" : "") + "; echo status=$?");
+        t.sendKeys({"Enter"});
+        ASSERT_TRUE(t.waitForText("SYS0385", 10s)) << t.screen();
+        t.sendKeys({"Enter"});  // dismisses the message box
+        ASSERT_TRUE(t.waitForText("status=1")) << t.screen();
+        // The box is gone with its dismissal, as every box goes.
+        std::string screen = t.screen();
+        if (toFile) {
+            std::ifstream in(log);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), line + "\n");
+            EXPECT_EQ(screen.find("korvanel:"), std::string::npos) << screen;
+        } else {
+            // Below the last screen, on a line of its own, before the shell goes on.
+            size_t at = screen.find("\n" + line + "\n");
+            ASSERT_NE(at, std::string::npos) << screen;
+            EXPECT_LT(at, screen.find("status=1"));
+        }
+    }
+}
+
 TEST(TerminalEndToEnd, ATerminalWithoutADescriptionIsDrivenAsAnXtermLikeOne) {
     TmuxSession t;
     ASSERT_TRUE(t.startShell() && t.waitForText("$"));
-    t.typeText(std::string("TERM=no-such-terminal ") + KORVANEL_BINARY);
+    t.typeText("TERM=no-such-terminal " + shellWord(KORVANEL_BINARY));
     t.sendKeys({"Enter"});
     ASSERT_TRUE(t.waitForText("Korvanel")) << t.screen();
     EXPECT_TRUE(t.waitUntil([&] { return programModesOn(t); }));
@@ -197,8 +233,8 @@ TEST(TerminalEndToEnd, ATerminalWithoutADescriptionIsDrivenAsAnXtermLikeOne) {
 TEST(TerminalEndToEnd, AnUnusableDriveTableEndsTheProgramBeforeItTouchesTheTerminal) {
     TmuxSession t;
     ASSERT_TRUE(t.startShell() && t.waitForText("$"));
-    t.typeText("KORVANEL_DRIVES='C=" + t.folder() + "/missing' " + KORVANEL_BINARY +
-               "; echo status=$?");
+    t.typeText("KORVANEL_DRIVES=" + shellWord("C=" + t.folder() + "/missing") + " " +
+               shellWord(KORVANEL_BINARY) + "; echo status=$?");
     t.sendKeys({"Enter"});
     ASSERT_TRUE(t.waitForText("status=1")) << t.screen();
     EXPECT_NE(t.screen().find("korvanel: KORVANEL_DRIVES cannot be used"), std::string::npos)

@@ -115,6 +115,12 @@ std::string trimmedRight(const std::string& text) {
     return end == std::string::npos ? "" : text.substr(0, end + 1);
 }
 
+std::string shellWord(const std::string& text) {
+    std::string word = "'";
+    for (char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
 std::vector<char*> execWords(const std::vector<std::string>& words) {
     std::vector<char*> pointers;
     for (const std::string& word : words) pointers.push_back(const_cast<char*>(word.c_str()));
@@ -213,6 +219,14 @@ void TmuxSession::sendBytes(const std::string& bytes) {
         args.push_back(hex);
     }
     tmux(args);
+}
+
+void TmuxSession::pasteBytes(const std::string& bytes) {
+    std::string file = folder_ + "/paste.bin";
+    std::ofstream(file, std::ios::binary) << bytes;
+    tmux({"load-buffer", "-b", "paste", file});
+    tmux({"paste-buffer", "-r", "-d", "-b", "paste", "-t", "main"});
+    fs::remove(file);
 }
 
 void TmuxSession::sendMouse(unsigned button, unsigned row, unsigned col, bool release) {

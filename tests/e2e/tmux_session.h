@@ -48,6 +48,9 @@ public:
     void typeText(const std::string& text);
     // Raw bytes, as the terminal would send them (mouse reports, for instance).
     void sendBytes(const std::string& bytes);
+    // Many raw bytes at once, as a paste into the terminal gives them
+    // (through a tmux buffer, with no bracketing and no change of line ends).
+    void pasteBytes(const std::string& bytes);
     // An SGR mouse report for a cell (row and column from 0).
     void sendMouse(unsigned button, unsigned row, unsigned col, bool release = false);
     void resize(unsigned width, unsigned height);
@@ -103,6 +106,9 @@ std::vector<ScreenCell> parseCapturedLine(const std::string& line, int& foregrou
 
 // The text of a row with the trailing blanks taken off.
 std::string trimmedRight(const std::string& text);
+// The text as one word of a line typed into sh (a path with blanks or quotes,
+// say): in single quotes, each single quote in it closed, escaped and reopened.
+std::string shellWord(const std::string& text);
 
 // The words as the null-ended array of pointers that exec and posix_spawn
 // take; valid while the words are.

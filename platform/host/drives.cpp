@@ -1,194 +1,30 @@
-// Drives, their current directories and old-form paths.
-//
-// The process's own working directory is never moved. Each drive's current
-// directory is a chain of open directory descriptors from the drive's root
-// down, so that ".." returns to the folder the walk came from and every name
-// is opened relative to a folder that cannot be swapped under it.
+// The drive table as it is set up, and the calls that move between drives
+// and folders: the top of the host file system, which closes every search and
+// forgets every folder table when the drives change.
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/host/entry_status.h"
+#include "platform/host/host_errors.h"
 #include "platform/host/hostfs.h"
-#include "platform/host/hostfs_internal.h"
+#include "platform/host/open_file_limit.h"
+#include "platform/host/paths.h"
+#include "platform/host/searches.h"
+#include "platform/host/short_names.h"
 
 namespace hostfs {
-
-Fd& Fd::operator=(Fd&& other) noexcept {
-    if (this != &other) reset(other.release());
-    return *this;
-}
-
-int Fd::release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
-void Fd::reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-}
-
 namespace {
 
-std::vector<Drive> drives;
-int currentDrive = 0;
-
-struct ParsedPath {
-    USHORT error = NO_ERROR;
-    int driveIndex = 0;
-    bool absolute = false;
-    std::vector<std::string_view> names;
-};
-
-int driveIndexOf(char letter) {
-    char upper = upperCharacter(letter);
-    for (size_t i = 0; i < drives.size(); ++i) {
-        if (drives[i].letter == upper) return int(i);
-    }
-    return -1;
-}
-
-// The drive with this number (1 for A), or -1.
-int driveIndexOfNumber(USHORT number) {
-    return number >= 1 && number <= 26 ? driveIndexOf(char('A' + number - 1)) : -1;
-}
-
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
-ParsedPath parsePath(const char* path) {
-    ParsedPath parsed;
-    parsed.driveIndex = currentDrive;
-    if (!path) {
-        parsed.error = ERROR_INVALID_PARAMETER;
-        return parsed;
-    }
-    std::string_view text(path);
-    if (text.size() >= 2 && text[1] == ':') {
-        char letter = text[0];
-        bool isLetter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
-        parsed.driveIndex = isLetter ? driveIndexOf(letter) : -1;
-        if (parsed.driveIndex < 0) {
-            parsed.error = ERROR_INVALID_DRIVE;
-            return parsed;
-        }
-        text.remove_prefix(2);
-    }
-    parsed.absolute = !text.empty() && isSeparator(text[0]);
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = start;
-        while (end < text.size() && !isSeparator(text[end])) ++end;
-        if (end > start) parsed.names.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return parsed;
-}
-
-// How many levels at the end of a chain, besides its root, keep their
-// descriptors: the current directory and those above it that a walk comes
-// back to next (and ".." of a search of the current directory looks at).
-constexpr size_t OPEN_CHAIN_LEVELS = 3;
-
-// Opens level index of the chain anew through ".." of the level below it,
-// which is opened anew first when it too was let go of (the last level never
-// is). False, with errno set, when that is not the folder the level was.
-bool reopenLevel(Drive& drive, size_t index) {
-    Level& level = drive.current[index];
-    if (level.fd.valid()) return true;
-    if (index + 1 >= drive.current.size() || !reopenLevel(drive, index + 1)) return false;
-    int below = drive.current[index + 1].fd.get();
-    Fd fd(openat(below, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    // A folder that may be passed through but not read, as when it was entered.
-    if (!fd.valid() && errno == EACCES) fd.reset(openat(below, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.valid()) return false;
-    struct stat opened;
-    if (fstat(fd.get(), &opened) != 0) return false;
-    if (identityOf(opened) != level.identity) {
-        errno = ENOENT;  // moved away, or another folder in its place
-        return false;
-    }
-    level.fd = std::move(fd);
-    return true;
-}
-
-// Lets go of the descriptors of the levels above the last few of the chain.
-void letGoOfFarLevels(Drive& drive) {
-    if (drive.current.size() <= OPEN_CHAIN_LEVELS + 1) return;
-    for (size_t index = drive.current.size() - OPEN_CHAIN_LEVELS - 1; index >= 1; --index) {
-        Level& level = drive.current[index];
-        if (!level.fd.valid()) break;  // and every level above it
-        struct stat status;
-        if (fstat(level.fd.get(), &status) != 0) break;  // kept: it cannot be known again
-        level.identity = identityOf(status);
-        level.fd.reset();
-    }
-}
-
-const Level& topLevel(const Drive& drive, const ResolvedPath& path) {
-    return path.opened.empty() ? drive.current[path.keptLevels - 1] : path.opened.back();
-}
-
-int topFd(const Drive& drive, const ResolvedPath& path) { return topLevel(drive, path).fd.get(); }
-
-// Makes sure the chain level the path's folder borrows, if any, has its
-// descriptor; the path's error otherwise.
-bool openBorrowedTop(Drive& drive, ResolvedPath& result) {
-    if (!result.opened.empty() || reopenLevel(drive, result.keptLevels - 1)) return true;
-    result.error = errno == ENOENT ? USHORT(ERROR_PATH_NOT_FOUND) : errorFromErrno(errno);
-    return false;
-}
-
-// Walks the first count names of parsed into result.
-void walkNames(const ParsedPath& parsed, size_t count, bool noLinks, ResolvedPath& result) {
-    Drive& drive = drives[size_t(parsed.driveIndex)];
-    result.driveIndex = parsed.driveIndex;
-    result.keptLevels = parsed.absolute ? 1 : drive.current.size();
-    for (size_t i = 0; i < count; ++i) {
-        std::string_view name = parsed.names[i];
-        if (name == ".") continue;
-        if (name == "..") {
-            if (!result.opened.empty()) {
-                result.opened.pop_back();
-            } else if (result.keptLevels > 1) {
-                --result.keptLevels;
-            }
-            continue;
-        }
-        if (!openBorrowedTop(drive, result)) return;
-        const Level& parentLevel = topLevel(drive, result);
-        int parent = parentLevel.fd.get();
-        NameLookup found = lookupName(parent, name, &parentLevel.table);
-        if (found.error) {
-            result.error = found.error == ERROR_FILE_NOT_FOUND ? USHORT(ERROR_PATH_NOT_FOUND) : found.error;
-            return;
-        }
-        int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (noLinks ? O_NOFOLLOW : 0);
-        Fd fd(openat(parent, found.hostName.c_str(), flags));
-        if (!fd.valid() && errno == EACCES) {
-            // A folder that may be passed through but not read, as chdir allows;
-            // one that may not even be passed through is refused, as chdir does.
-            if (faccessat(parent, found.hostName.c_str(), X_OK, 0) == 0) {
-                fd.reset(openat(parent, found.hostName.c_str(), (flags & ~O_RDONLY) | O_PATH));
-            } else {
-                errno = EACCES;
-            }
-        }
-        if (!fd.valid()) {
-            int error = errno;
-            result.error = error == ENOENT ? USHORT(ERROR_PATH_NOT_FOUND) : errorFromErrno(error);
-            return;
-        }
-        result.opened.push_back(Level{std::move(fd), found.hostName, found.shortName});
-    }
-    openBorrowedTop(drive, result);
-}
+std::vector<Drive>& drives = driveTable().drives;
+int& currentDrive = driveTable().current;
 
 std::string canonicalPath(const std::string& path) {
     char buffer[PATH_MAX];
@@ -280,87 +116,6 @@ std::string hostPathOf(const Drive& drive) {
 }
 
 }  // namespace
-
-
-int folderFd(const ResolvedPath& path) { return topFd(drives[size_t(path.driveIndex)], path); }
-
-FolderTable** folderTableSlot(const ResolvedPath& path) {
-    return &topLevel(drives[size_t(path.driveIndex)], path).table;
-}
-
-int parentFolderFd(const ResolvedPath& path) {
-    size_t opened = path.opened.size();
-    if (opened >= 2) return path.opened[opened - 2].fd.get();
-    if (opened == 1) return chainLevelFd(path.driveIndex, path.keptLevels - 1);
-    if (path.keptLevels >= 2) return chainLevelFd(path.driveIndex, path.keptLevels - 2);
-    return -1;
-}
-
-uint64_t nextLevelSerial() {
-    static uint64_t serial = 0;
-    return ++serial;
-}
-
-int chainLevelFd(int driveIndex, size_t index) {
-    Drive& drive = drives[size_t(driveIndex)];
-    if (index >= drive.current.size()) {
-        errno = ENOENT;
-        return -1;
-    }
-    return reopenLevel(drive, index) ? drive.current[index].fd.get() : -1;
-}
-
-uint64_t chainLevelSerial(int driveIndex, size_t index) {
-    if (driveIndex < 0 || size_t(driveIndex) >= drives.size()) return 0;
-    const Drive& drive = drives[size_t(driveIndex)];
-    return index < drive.current.size() ? drive.current[index].serial : 0;
-}
-
-ResolvedPath resolveParent(const char* path, bool noLinks) {
-    ResolvedPath result;
-    ParsedPath parsed = parsePath(path);
-    if (parsed.error) {
-        result.error = parsed.error;
-        return result;
-    }
-    size_t count = parsed.names.size();
-    if (count > 0 && parsed.names.back() != "." && parsed.names.back() != "..") {
-        result.lastName = std::string(parsed.names.back());
-        --count;
-    }
-    walkNames(parsed, count, noLinks, result);
-    return result;
-}
-
-ResolvedPath resolveFolder(const char* path, bool noLinks) {
-    ResolvedPath result;
-    ParsedPath parsed = parsePath(path);
-    if (parsed.error) {
-        result.error = parsed.error;
-        return result;
-    }
-    walkNames(parsed, parsed.names.size(), noLinks, result);
-    return result;
-}
-
-bool isCurrentDirectoryOfADrive(const struct stat& directory) {
-    for (const Drive& drive : drives) {
-        struct stat current;
-        if (fstat(drive.current.back().fd.get(), &current) == 0 && sameEntry(current, directory))
-            return true;
-    }
-    return false;
-}
-
-bool tableOnADriveChain(const FolderTable* table) {
-    for (const Drive& drive : drives) {
-        for (const Level& level : drive.current) {
-            if (level.table == table) return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace hostfs
 
 using namespace hostfs;
@@ -374,6 +129,8 @@ USHORT hostfsConfigure(const std::string& table, const std::string& startFolder)
     closeAllSearches();
     drives.clear();
     forgetFolderTables();
+    // The new drives' file systems are asked afresh.
+    fileSystemAnswers() = FileSystemAnswers();
     drives = std::move(parsed);
     currentDrive = 0;
     std::string start = startFolder.empty() ? std::string() : canonicalPath(startFolder);
