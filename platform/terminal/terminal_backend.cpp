@@ -421,7 +421,7 @@ void sleepFor(ULONG milliseconds) {
     InputLock lock(input.mutex);
     endIfTerminalGone(lock);
     bool polling = input.ready.lastReadEmpty();
-    input.ready.noteSleep();
+    input.ready.endRunOfReads();
     if (polling && !inputForProgram()) {
         input.changed.wait(lock, [] { return inputForProgram() || input.gone; });
         endIfTerminalGone(lock);
