@@ -119,18 +119,28 @@ std::vector<ShellWord> shellWordsOf(const std::string& text) {
     return words;
 }
 
-// The shell command with every word that names an entry by its short name
-// (quoted or not) replaced by the entry's host name in single quotes. A name
-// inside a longer quoted word stays as typed: putting a host name there would
-// let its characters close the user's quotes.
+// The host name a typed word stands for: the word is exactly an entry's name
+// as the panel shows it ("./" before it allowed). A word that begins with "-"
+// is an option and stands for no entry, whatever entry is spelt so; written
+// "./-..." it is a name.
+bool hostNameOfTypedWord(const std::string& word, std::string& prefix, std::string& hostName) {
+    if (word[0] == '-') return false;
+    prefix = word.rfind("./", 0) == 0 ? "./" : "";
+    return hostfsHostNameShownAs(word.substr(prefix.size()), hostName);
+}
+
+// The shell command with every word that names an entry as the panel shows
+// it (quoted or not) replaced by the entry's host name in single quotes. A
+// name inside a longer quoted word stays as typed: putting a host name there
+// would let its characters close the user's quotes.
 std::string translateShellNames(const std::string& text, size_t skipFirst) {
     std::vector<ShellWord> words = shellWordsOf(text);
     std::string result;
     size_t copied = 0;
     for (size_t i = skipFirst; i < words.size(); ++i) {
-        if (!words[i].plain) continue;
+        if (!words[i].plain || words[i].plainValue.empty()) continue;
         std::string prefix, hostName;
-        if (!hostNameOfWord(words[i].plainValue, prefix, hostName)) continue;
+        if (!hostNameOfTypedWord(words[i].plainValue, prefix, hostName)) continue;
         result += text.substr(copied, words[i].start - copied);
         result += prefix.empty() ? asFileArgument(hostName, true) : prefix + shellQuoted(hostName);
         copied = words[i].start + words[i].length;

@@ -100,6 +100,12 @@ protected:
         return stray;
     }
 
+    // A file's short name as the panel shows it, and a typed line names it.
+    static std::string shownAsFile(std::string shortName) {
+        for (char& c : shortName) c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        return shortName;
+    }
+
     // The settings the commands are built with, put back after the test.
     ScopedVariable shell_{"SHELL", "/bin/sh"};
     ScopedVariable path_{"PATH", std::getenv("PATH") ? std::getenv("PATH") : ""};
@@ -112,7 +118,7 @@ TEST_F(SessionShellSafety, EachNameReachesTheCommandAsOneWordAndNothingElseRuns)
     std::string words;
     std::vector<std::string> expected;
     for (const std::string& name : names) {
-        words += " " + shortNames[name];
+        words += " " + shownAsFile(shortNames[name]);
         expected.push_back("name " + name);
     }
     // Through the user's shell, and as the one argument of a program started directly.
@@ -157,16 +163,44 @@ TEST_F(SessionShellSafety, ANameInsideTheUsersQuotesNeverBecomesShellText) {
     }
 }
 
+// Typed as "./" and the name, or handed to a program as the entry opened.
 TEST_F(SessionShellSafety, ANameBeginningWithADashReachesTheProgramAsAName) {
     auto shortNames = makeNamed({"-rf everything"});
     setenv("PATH", (root() + "/bin").c_str(), 1);
     const std::string alias = shortNames["-rf everything"];
-    for (const HostCommand& command : {build("cmd.exe", "/C mark " + alias), build("mark", alias)}) {
+    for (const HostCommand& command :
+         {build("cmd.exe", "/C mark ./" + shownAsFile(alias)), build("mark", alias)}) {
         SCOPED_TRACE(command.argv.back());
         std::vector<std::string> marks = run(command);
         ASSERT_EQ(marks.size(), 1u);
         ASSERT_EQ(marks[0].rfind("name ", 0), 0u) << marks[0];
         EXPECT_TRUE(fs::equivalent(driveC() + "/" + marks[0].substr(5), driveC() + "/-rf everything"));
+    }
+}
+
+// A typed word stands for an entry only when it is the entry's name as the
+// panel shows it; an option stays an option, whatever entry is spelt like it.
+TEST_F(SessionShellSafety, TypedWordsNameEntriesOnlyAsShownAndOptionsStayOptions) {
+    for (const char* name : {"-r", "-dash", "--help", "ReadMe.txt"}) makeFile("c/" + std::string(name));
+    makeDir("c/Sub");
+    setenv("PATH", (root() + "/bin").c_str(), 1);
+    struct TypedCase {
+        const char* line;
+        std::vector<std::string> marks;
+    };
+    const TypedCase cases[] = {
+        {"mark -R SUB", {"option -R", "name Sub"}},
+        {"mark -r", {"option -r"}},
+        {"mark -DASH -dash", {"option -DASH", "option -dash"}},
+        {"mark --help", {"option --help"}},
+        {"mark ./-dash ./--help", {"name ./-dash", "name ./--help"}},
+        {"mark readme.txt 'readme.txt' ./readme.txt", {"name ReadMe.txt", "name ReadMe.txt", "name ./ReadMe.txt"}},
+        {"mark README.TXT ReadMe.TXT", {"name README.TXT", "name ReadMe.TXT"}},
+        {"mark SUB sub", {"name Sub", "name sub"}},
+    };
+    for (const TypedCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(run(build("cmd.exe", std::string("/C ") + c.line + " & pause")), c.marks);
     }
 }
 
