@@ -289,6 +289,13 @@ struct STARTDATA {
     PSZ TermQ;
     PSZ Environment;
     USHORT InheritOpt;
+    // Our own, beyond Length: for a user command, its template and the name
+    // of the entry its "%s" stands for (in the current directory), so that the
+    // host name itself can be put in, quoted for the shell. PgmInputs holds
+    // the command expanded with that name, as the file manager sees it. Null
+    // for every other start.
+    PSZ PgmTemplate;
+    PSZ PgmEntryName;
 };
 
 enum : USHORT { EXIT_THREAD = 0, EXIT_PROCESS = 1 };

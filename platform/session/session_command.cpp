@@ -10,6 +10,7 @@
 
 #include "platform/common/cp437.h"
 #include "platform/host/hostfs.h"
+#include "platform/session/user_template.h"
 
 namespace {
 
@@ -133,7 +134,9 @@ bool hostNameOfTypedWord(const std::string& word, std::string& prefix, std::stri
 // it (quoted or not) replaced by the entry's host name in single quotes. A
 // name inside a longer quoted word stays as typed: putting a host name there
 // would let its characters close the user's quotes.
-std::string translateShellNames(const std::string& text, size_t skipFirst) {
+// In a template (ofTemplate), a "%" of a host name put in is written "%%", so
+// that the expansion of the template gives it back as it is.
+std::string translateShellNames(const std::string& text, size_t skipFirst, bool ofTemplate = false) {
     std::vector<ShellWord> words = shellWordsOf(text);
     std::string result;
     size_t copied = 0;
@@ -142,7 +145,8 @@ std::string translateShellNames(const std::string& text, size_t skipFirst) {
         std::string prefix, hostName;
         if (!hostNameOfTypedWord(words[i].plainValue, prefix, hostName)) continue;
         result += text.substr(copied, words[i].start - copied);
-        result += prefix.empty() ? asFileArgument(hostName, true) : prefix + shellQuoted(hostName);
+        std::string name = prefix.empty() ? asFileArgument(hostName, true) : prefix + shellQuoted(hostName);
+        for (char c : name) result += ofTemplate && c == '%' ? std::string("%%") : std::string(1, c);
         copied = words[i].start + words[i].length;
     }
     return result + text.substr(copied);
@@ -160,6 +164,49 @@ std::string userShell() {
     return shell.empty() ? "/bin/sh" : shell;
 }
 
+// A trailing " & pause" asks for the pause after the command; it is taken off.
+void takePauseSuffix(std::string& text, HostCommand& command) {
+    size_t suffix = std::strlen(PAUSE_SUFFIX);
+    if (text.size() >= suffix && lowerCased(text.substr(text.size() - suffix)) == PAUSE_SUFFIX) {
+        text.resize(text.size() - suffix);
+        command.pauseAfter = true;
+    }
+}
+
+// The host name of the entry a user command was given, by the name the panel
+// has for it; empty for no entry. False when no entry of the current
+// directory has that name any more.
+bool userCommandHostName(const std::string& entryName, std::string& hostName) {
+    if (entryName.empty() || entryName == "..") {
+        hostName = entryName;
+        return true;
+    }
+    if (hostfsHostNameFor(entryName, hostName)) return true;
+    hostName = entryName;
+    return hostfsHasHostEntry(entryName);
+}
+
+// A user command: its template with the entry's host name put in for "%s",
+// wherever it stands; the template's other words that name entries as the
+// panel shows them become host names as on a typed line. A template that is
+// only "%s" on a program or command file runs that file, as opening it does.
+USHORT buildUserCommand(std::string text, const std::string& entryName, HostCommand& command) {
+    takePauseSuffix(text, command);
+    std::string hostName;
+    if (!userCommandHostName(entryName, hostName)) return ERROR_FILE_NOT_FOUND;
+    std::string expanded;
+    size_t first = text.find_first_not_of(" \t");
+    size_t last = text.find_last_not_of(" \t");
+    if (first != std::string::npos && text.substr(first, last - first + 1) == "%s" &&
+        hasRunnableExtension(entryName)) {
+        expanded = "./" + shellQuoted(hostName);
+    } else if (USHORT error = expandUserTemplate(translateShellNames(text, 1, true), hostName, expanded)) {
+        return error;
+    }
+    command.argv = {userShell(), "-c", expanded};
+    return NO_ERROR;
+}
+
 USHORT buildShellCommand(const std::string& inputs, HostCommand& command) {
     std::string text = inputs;
     size_t first = text.find_first_not_of(" \t");
@@ -170,11 +217,7 @@ USHORT buildShellCommand(const std::string& inputs, HostCommand& command) {
         text = text.substr(text.size() > 2 ? 3 : 2);
         commandGiven = true;
     }
-    size_t suffix = std::strlen(PAUSE_SUFFIX);
-    if (text.size() >= suffix && lowerCased(text.substr(text.size() - suffix)) == PAUSE_SUFFIX) {
-        text.resize(text.size() - suffix);
-        command.pauseAfter = true;
-    }
+    takePauseSuffix(text, command);
     command.argv = {userShell()};
     if (text.find_first_not_of(" \t") == std::string::npos && !command.pauseAfter) {
         // "/C " with nothing after it runs an empty command, which ends at once;
@@ -248,7 +291,12 @@ USHORT buildHostCommand(const STARTDATA& data, HostCommand& command) {
     std::string name = utf8FromCp437(data.PgmName ? data.PgmName : "");
     std::string inputs = utf8FromCp437(data.PgmInputs ? data.PgmInputs : "");
     std::string program = lowerCased(name);
-    if (program == "cmd.exe" || program == "command.com") return buildShellCommand(inputs, command);
+    if (program == "cmd.exe" || program == "command.com") {
+        if (data.PgmTemplate)
+            return buildUserCommand(utf8FromCp437(data.PgmTemplate),
+                                    utf8FromCp437(data.PgmEntryName ? data.PgmEntryName : ""), command);
+        return buildShellCommand(inputs, command);
+    }
     if (program == "e.exe") return buildEditorCommand(inputs, command);
     std::string path;
     if (!findProgram(name, command.folder, path)) return ERROR_FILE_NOT_FOUND;

@@ -52,6 +52,22 @@ protected:
         return shortNames;
     }
 
+    // A user command as the file manager starts it: the template, the name the
+    // panel has for the entry, and the command expanded with that name.
+    HostCommand buildUserCommand(const std::string& templateText, const std::string& entryName,
+                                 USHORT expected = NO_ERROR) {
+        std::string name = "cmd.exe", text = templateText, entry = entryName;
+        std::string inputs = "/C " + templateText;
+        STARTDATA data{};
+        data.PgmName = name.data();
+        data.PgmInputs = inputs.data();
+        data.PgmTemplate = text.data();
+        data.PgmEntryName = entry.data();
+        HostCommand command;
+        EXPECT_EQ(buildHostCommand(data, command), expected) << templateText;
+        return command;
+    }
+
     HostCommand build(const std::string& program, const std::string& inputs) {
         STARTDATA data{};
         std::string name = program;
@@ -176,6 +192,87 @@ TEST_F(SessionShellSafety, ANameBeginningWithADashReachesTheProgramAsAName) {
         ASSERT_EQ(marks[0].rfind("name ", 0), 0u) << marks[0];
         EXPECT_TRUE(fs::equivalent(driveC() + "/" + marks[0].substr(5), driveC() + "/-rf everything"));
     }
+}
+
+// Each "%s" of a template becomes the host name wherever it stands, one shell
+// word with what surrounds it, "./" before it only where it begins the word
+// and starts with "-"; nothing of the name runs, and no short name is passed.
+TEST_F(SessionShellSafety, TemplatesGetTheHostNameWhereverPercentSStands) {
+    std::vector<std::string> names = {"Mixed Case Long Name.jpeg", ".hidden", "-dash"};
+    names.insert(names.end(), std::begin(DANGEROUS_NAMES), std::end(DANGEROUS_NAMES));
+    auto shortNames = makeNamed(names);
+    setenv("PATH", (root() + "/bin").c_str(), 1);
+    struct TemplateCase {
+        const char* templateText;
+        // The arguments mark gets: "@" stands for the host name, "!" for the
+        // host name with "./" before it when it begins with "-".
+        std::vector<std::string> arguments;
+    };
+    const TemplateCase cases[] = {
+        {"mark %s", {"!"}},
+        {"mark %s %s.bak", {"!", "!.bak"}},
+        {"mark file=%s --name=%s x%sy", {"file=@", "--name=@", "x@y"}},
+        {"mark \"%s\" '%s' \"\"%s", {"!", "!", "!"}},
+        {"mark \"see %s here\" 'see %s here'", {"see @ here", "see @ here"}},
+        {"mark \"$HOME\"%s", {"HOME@"}},
+        {"mark $%s \"$%s\"", {"$@", "$@"}},
+        {"mark \\%s", {"!"}},
+        {"mark %s%s", {"!@"}},
+        {"mark 100%% %s", {"100%", "!"}},
+        {"mark \"$(printf '%%s' %s)\"", {"!"}},
+        {"mark $(mark %s; mark '%s')", {"!", "!"}},
+        {"mark one # %s", {"one"}},
+    };
+    for (const std::string& name : names) {
+        for (const TemplateCase& c : cases) {
+            SCOPED_TRACE(c.templateText + std::string(" with ") + name);
+            std::string templateText = c.templateText;
+            if (templateText == "mark \"$HOME\"%s") setenv("HOME", "HOME", 1);
+            std::vector<std::string> expected;
+            for (std::string argument : c.arguments) {
+                std::string filled;
+                for (char ch : argument) {
+                    if (ch == '@') filled += name;
+                    else if (ch == '!') filled += (name[0] == '-' ? "./" : "") + name;
+                    else filled += ch;
+                }
+                expected.push_back((filled[0] == '-' ? "option " : "name ") + filled);
+            }
+            HostCommand command = buildUserCommand(templateText, shownAsFile(shortNames[name]));
+            ASSERT_EQ(command.argv.size(), 3u);
+            if (shownAsFile(shortNames[name]) != name) {
+                EXPECT_EQ(command.argv[2].find(shownAsFile(shortNames[name])), std::string::npos)
+                    << "the short name is passed: " << command.argv[2];
+            }
+            EXPECT_EQ(run(command), expected) << command.argv[2];
+        }
+    }
+    EXPECT_EQ(strayFiles(), std::vector<std::string>{});
+}
+
+// The words of a template beside "%s" are read as a typed line's; a "%s" in
+// backquotes is refused; a template without an entry, or whose entry has
+// gone, is handled without guessing; " & pause" at its end asks for the pause.
+TEST_F(SessionShellSafety, TemplatesWithoutAnEntryOrInBackquotes) {
+    auto shortNames = makeNamed({"My Notes.txt", "50%s off.txt"});
+    setenv("PATH", (root() + "/bin").c_str(), 1);
+    std::string notes = shownAsFile(shortNames["My Notes.txt"]);
+    std::string percent = shownAsFile(shortNames["50%s off.txt"]);
+    EXPECT_EQ(run(buildUserCommand("mark " + percent + " %s", notes)),
+              (std::vector<std::string>{"name 50%s off.txt", "name My Notes.txt"}));
+    EXPECT_EQ(run(buildUserCommand("mark x%sy", "")), (std::vector<std::string>{"name xy"}));
+    EXPECT_EQ(run(buildUserCommand("mark %s .. & pause", "..")), (std::vector<std::string>{"name ..", "name .."}));
+    EXPECT_TRUE(buildUserCommand("mark %s & pause", notes).pauseAfter);
+    buildUserCommand("mark `echo %s`", notes, ERROR_INVALID_PARAMETER);
+    buildUserCommand("mark \"`echo %s`\"", notes, ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(run(buildUserCommand("mark `echo x` %s", notes)),
+              (std::vector<std::string>{"name x", "name My Notes.txt"}));
+    // A name gone since the listing still means its own host name, never another.
+    fs::remove(driveC() + "/My Notes.txt");
+    makeFile("c/mynote~1.txt");
+    EXPECT_EQ(run(buildUserCommand("mark %s", notes)), (std::vector<std::string>{"name My Notes.txt"}));
+    buildUserCommand("mark %s", "nosuch~1.txt", ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(strayFiles(), std::vector<std::string>{});
 }
 
 // A typed word stands for an entry only when it is the entry's name as the
