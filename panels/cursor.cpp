@@ -5,6 +5,7 @@
 #include "panels/display.h"
 #include "panels/entry.h"
 #include "panels/entry_line.h"
+#include "panels/host_name_row.h"
 #include "panels/tags.h"
 
 namespace {
@@ -64,6 +65,7 @@ void drawCursorHighlighted(uint16_t row, uint16_t column) {
     BYTE colour =
         entryIsTagged(entry) ? state.colours.taggedCursorColour : state.colours.cursorColour;
     writeEntryLine(entry, row, side, colour);
+    showHostNameRow(side, entry);
 }
 
 void moveBarDown() {
