@@ -66,10 +66,19 @@ void appendUtf8(std::string& out, uint32_t cp) {
     }
 }
 
-namespace {
+std::string utf8FromCp437(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        uint8_t byte = uint8_t(c);
+        if (byte < 0x80)
+            out += c;
+        else
+            appendUtf8(out, cp437ToUnicode(byte));
+    }
+    return out;
+}
 
-// The code point of the UTF-8 sequence at text[at], and its length; a length
-// of 0 when no well-formed sequence begins there.
 uint32_t decodeUtf8(std::string_view text, size_t at, size_t& length) {
     uint8_t lead = uint8_t(text[at]);
     length = 0;
@@ -89,8 +98,6 @@ uint32_t decodeUtf8(std::string_view text, size_t at, size_t& length) {
     length = count;
     return cp;
 }
-
-}  // namespace
 
 std::string cp437FromUtf8(std::string_view text, char standIn) {
     std::string out;

@@ -16,6 +16,7 @@
 #include "platform/backend.h"
 #include "platform/host/hostfs.h"
 #include "platform/host/hostfs_internal.h"
+#include "platform/host/name_text.h"
 
 namespace hostfs {
 
@@ -229,7 +230,9 @@ int parentFolderFd(const ResolvedPath& path) {
 
 ResolvedPath resolveParent(const char* path, bool noLinks) {
     ResolvedPath result;
-    ParsedPath parsed = parsePath(path);
+    // The old calls' paths are CP437; the names inside are UTF-8, as the host's.
+    std::string text = path ? nameFromCp437(path) : std::string();
+    ParsedPath parsed = parsePath(path ? text.c_str() : nullptr);
     if (parsed.error) {
         result.error = parsed.error;
         return result;
@@ -245,7 +248,8 @@ ResolvedPath resolveParent(const char* path, bool noLinks) {
 
 ResolvedPath resolveFolder(const char* path, bool noLinks) {
     ResolvedPath result;
-    ParsedPath parsed = parsePath(path);
+    std::string text = path ? nameFromCp437(path) : std::string();
+    ParsedPath parsed = parsePath(path ? text.c_str() : nullptr);
     if (parsed.error) {
         result.error = parsed.error;
         return result;
@@ -397,7 +401,7 @@ USHORT DosQCurDir(USHORT usDriveNumber, CHAR* pszPathBuf, USHORT* pcbPathBuf) {
     std::string text;
     for (size_t i = 1; i < drive.current.size(); ++i) {
         if (i > 1) text += '\\';
-        text += drive.current[i].shortName;
+        text += nameToCp437(drive.current[i].shortName);
     }
     size_t needed = text.size() + 1;
     if (needed > *pcbPathBuf || !pszPathBuf) {

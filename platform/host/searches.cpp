@@ -11,6 +11,7 @@
 
 #include "platform/backend.h"
 #include "platform/host/hostfs_internal.h"
+#include "platform/host/name_text.h"
 #include "platform/host/status_prefetch.h"
 
 namespace hostfs {
@@ -74,19 +75,43 @@ struct DeliveredStatus {
 };
 DeliveredStatus delivered;
 
+// The length in bytes of the name's character at name (a byte that begins
+// no UTF-8 character counts as one).
+size_t characterLength(const char* name) {
+    if (uint8_t(*name) < 0x80) return 1;
+    return nameCharacterAt(std::string_view(name, strnlen(name, 4)), 0).length;
+}
+
+// Whether the name's character at name is the pattern's at pattern, its
+// letters taken in their capitals (the pattern is upper-cased already).
+bool sameCharacter(const char* pattern, const char* name, size_t length) {
+    if (uint8_t(*name) < 0x80) return *pattern == upperCharacter(*name);
+    NameCharacter c = nameCharacterAt(std::string_view(name, length), 0);
+    char capital[4];
+    size_t capitalLength = c.valid ? encodeCharacter(capitalOf(c.codePoint), capital) : 0;
+    if (!c.valid) capital[capitalLength++] = *name;
+    return std::strncmp(pattern, capital, capitalLength) == 0;
+}
+
+// "?" takes one character, "*" any run of them; letters match in either case.
 bool wildcardMatch(const char* pattern, const char* name) {
     const char* starPattern = nullptr;
     const char* starName = nullptr;
     while (*name) {
-        if (*pattern == '?' || *pattern == *name) {
-            ++pattern;
-            ++name;
+        size_t length = characterLength(name);
+        if (*pattern == '?') {
+            pattern += characterLength(pattern);
+            name += length;
+        } else if (*pattern != '*' && sameCharacter(pattern, name, length)) {
+            pattern += characterLength(pattern);
+            name += length;
         } else if (*pattern == '*') {
             starPattern = pattern++;
             starName = name;
         } else if (starPattern) {
             pattern = starPattern + 1;
-            name = ++starName;
+            starName += characterLength(starName);
+            name = starName;
         } else {
             return false;
         }
@@ -155,7 +180,9 @@ EntryInfo infoOf(std::string_view hostName, const struct stat& own, const struct
     return info;
 }
 
-void fillName(FILEFINDBUF& record, std::string_view name) {
+// The short name (UTF-8 inside) as the old calls give it, in CP437.
+void fillName(FILEFINDBUF& record, std::string_view shortName) {
+    std::string name = nameToCp437(shortName);
     size_t length = std::min(name.size(), sizeof record.achName - 1);
     std::memcpy(record.achName, name.data(), length);
     record.achName[length] = 0;

@@ -6,21 +6,17 @@
 
 #include "platform/host/hostfs.h"
 #include "platform/host/hostfs_internal.h"
+#include "platform/host/name_text.h"
 
 namespace hostfs {
 namespace {
 
-char lowerCharacter(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
 // The short name as the listing shows the entry: a directory (or a link to
-// one, which is listed as one) keeps it, a file's is lower-cased.
+// one, which is listed as one) keeps it, a file's is lower-cased (É to é too).
 std::string shownName(int folder, const NameLookup& found) {
     struct stat status;
     bool directory = fstatat(folder, found.hostName.c_str(), &status, 0) == 0 && S_ISDIR(status.st_mode);
-    std::string shown = found.shortName;
-    if (!directory)
-        for (char& c : shown) c = lowerCharacter(c);
-    return shown;
+    return directory ? found.shortName : smallLettered(found.shortName);
 }
 
 }  // namespace
@@ -31,8 +27,9 @@ bool hostfsHostNameShownAs(const std::string& word, std::string& hostName) {
     // Only a plain name of the current directory: no drive, no folder, not "." or "..".
     if (word.empty() || word == "." || word == ".." || word.find_first_of("/\\:") != std::string::npos)
         return false;
-    ResolvedPath path = resolveParent(word.c_str());
-    if (path.error || path.lastName != word) return false;
+    // The word is UTF-8 already: only the current directory is resolved.
+    ResolvedPath path = resolveParent(".");
+    if (path.error) return false;
     NameLookup found = lookupName(folderFd(path), word, folderTableSlot(path));
     if (found.error || found.hostName == word) return false;
     if (shownName(folderFd(path), found) != word) return false;

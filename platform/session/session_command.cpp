@@ -248,17 +248,6 @@ std::string fromStartFolder(const std::string& path) {
     return std::string(folder) + "/" + path;
 }
 
-// Text typed on the screen is CP437; the host's programs take UTF-8.
-std::string utf8FromCp437(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        uint8_t byte = uint8_t(c);
-        if (byte < 0x80) out += c;
-        else appendUtf8(out, cp437ToUnicode(byte));
-    }
-    return out;
-}
-
 USHORT buildEditorCommand(const std::string& argument, HostCommand& command) {
     std::string editor = environmentValue("VISUAL");
     if (editor.find_first_not_of(" \t") == std::string::npos) editor = environmentValue("EDITOR");
@@ -288,6 +277,7 @@ USHORT buildEditorCommand(const std::string& argument, HostCommand& command) {
 USHORT buildHostCommand(const STARTDATA& data, HostCommand& command) {
     command = HostCommand{};
     command.folder = hostfsCurrentFolder();
+    // Text typed on the screen is CP437; the host's programs take UTF-8.
     std::string name = utf8FromCp437(data.PgmName ? data.PgmName : "");
     std::string inputs = utf8FromCp437(data.PgmInputs ? data.PgmInputs : "");
     std::string program = lowerCased(name);

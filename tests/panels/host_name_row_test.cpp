@@ -44,7 +44,7 @@ TEST_F(HostNameRowTest, WithLongOnRow23ShowsTheHostNameWhereItDiffersFromTheShow
         {"mixedc~1.jpe", rowWith("Mixed Case Long Name.jpeg")},
         {"readme.txt", rowWith("")},  // the same name: nothing to tell
         {"afilew~1.txt", rowWith(LONG_NAME.substr(0, 79) + "\xAF")},
-        {"caf~1.txt", rowWith("?? caf\x82.txt")},
+        {"caf\x82~1.txt", rowWith("?? caf\x82.txt")},
     };
     for (const RowCase& c : cases) {
         SCOPED_TRACE(c.entry);
