@@ -258,7 +258,9 @@ enum : ULONG { CHDIR_NOT_INTO_LINK = 1 };
 // (Erase), so the search may hold each one open until the walk is past it and
 // have the file freed away from the walk. Every file is let go of by the time
 // the walk's last search is closed.
-enum : ULONG { FIND_KINDS_ONLY = 1, FIND_WALK = 2, FIND_DELETES_FILES = 4 };
+// FIND_HOST_NAMES: the pattern matches an entry by its host name too, letter
+// case ignored (Find); the entry is still delivered by its short name.
+enum : ULONG { FIND_KINDS_ONLY = 1, FIND_WALK = 2, FIND_DELETES_FILES = 4, FIND_HOST_NAMES = 8 };
 
 USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBUF* pffb,
                     USHORT cbBuf, USHORT* pcSearch, ULONG ulReserved);

@@ -54,6 +54,7 @@ struct Search {
     std::string pattern;
     USHORT mask = 0;
     bool kindsOnly = false;  // FIND_KINDS_ONLY: no dates, sizes or read-only bit
+    bool hostNames = false;  // FIND_HOST_NAMES: the pattern may match the host name
     std::shared_ptr<StatusPrefetch> prefetch;  // a walk's statuses taken ahead, or null
 };
 
@@ -120,8 +121,8 @@ bool wildcardMatch(const char* pattern, const char* name) {
     return *pattern == 0;
 }
 
-// Old wildcards on a short name; a pattern ending in ".*" also matches a name
-// without an extension, so "*.*" matches every name.
+// Old wildcards on a short name (or a host name, for Find); a pattern ending
+// in ".*" also matches a name without an extension, so "*.*" matches every name.
 bool patternMatches(const std::string& pattern, const char* name) {
     if (pattern == "*.*" || pattern == "*") return true;  // every name, the listings' pattern
     if (wildcardMatch(pattern.c_str(), name)) return true;
@@ -243,7 +244,9 @@ void handOut(const Search& search) {
     const FolderEntry& entry = table.entries[listed.index];
     // An entry found gone since the folder was read keeps its name reserved and is not delivered.
     if (!entry.present) return false;
-    if (!patternMatches(search.pattern, table.shortNameText(entry))) return false;
+    if (!patternMatches(search.pattern, table.shortNameText(entry)) &&
+        !(search.hostNames && patternMatches(search.pattern, table.hostNameText(entry))))
+        return false;
     known = 0;
     typed = attributesFromType(listed.type, table.hostName(entry), known);
     return !typed || maskAllows(known, search.mask);
@@ -462,6 +465,7 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
     search->pattern = upperCased(path.lastName);
     search->mask = usAttr;
     search->kindsOnly = (ulReserved & FIND_KINDS_ONLY) != 0;
+    search->hostNames = (ulReserved & FIND_HOST_NAMES) != 0;
     // One status of the folder, taken before it is read, for its own entry and its table.
     struct stat folderStatus;
     if (fstat(folder, &folderStatus) != 0) return errorFromErrno(errno);
