@@ -1,7 +1,5 @@
 // Where the name of a user command template gets "./" before it: only where
 // it begins a word, so that a name inside a word reaches the command as typed.
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -121,15 +119,7 @@ TEST_F(UserCommandWordKeyTest, TheStartedShellActsOnTheHostFiles) {
         ASSERT_FALSE(tb::sessions().empty());
         const HostCommand& command = tb::sessions().back().command;
         ASSERT_EQ(tb::sessions().back().buildResult, 0);
-        int code = inChild([&] {
-            if (chdir(command.folder.c_str()) != 0) return 120;
-            std::vector<char*> argv;
-            for (const std::string& word : command.argv) argv.push_back(const_cast<char*>(word.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            return 121;
-        });
-        EXPECT_EQ(code, 0);
+        EXPECT_EQ(runHostCommand(command), 0);
         ASSERT_TRUE(exists(std::string("c/left/") + c.made));
         EXPECT_EQ(readFile(std::string("c/left/") + c.made), c.content);
     }

@@ -85,15 +85,9 @@ protected:
         std::string log = root() + "/log/marks";
         fs::remove(log);
         std::string path = root() + "/bin";
-        int code = inChild([&] {
-            if (chdir(command.folder.c_str()) != 0) return 120;
+        int code = runHostCommand(command, [&] {
             setenv("PATH", path.c_str(), 1);
             setenv("MARKLOG", log.c_str(), 1);
-            std::vector<char*> argv;
-            for (const std::string& word : command.argv) argv.push_back(const_cast<char*>(word.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            return 121;
         });
         EXPECT_EQ(code, 0);
         std::vector<std::string> marks;
