@@ -8,7 +8,7 @@
 namespace {
 
 // What the shell is reading at a point of the command.
-enum class Context { Plain, SingleQuoted, DoubleQuoted, Substitution, Backquoted, Comment };
+enum class Context { Plain, SingleQuoted, DoubleQuoted, Substitution, Backquoted, EscapeQuoted, Comment };
 
 struct Level {
     Context context;
@@ -57,9 +57,11 @@ struct Expansion {
     bool afterDollar = false;  // the last character is a "$" that the shell would expand
 };
 
-bool inBackquotes(const Expansion& e) {
+// Inside backquotes the quoting a name needs depends on how deep it stands;
+// inside $'...' on whether the shell reads its escapes. A name is put into neither.
+bool whereNoNameGoes(const Expansion& e) {
     for (const Level& level : e.levels)
-        if (level.context == Context::Backquoted) return true;
+        if (level.context == Context::Backquoted || level.context == Context::EscapeQuoted) return true;
     return false;
 }
 
@@ -83,7 +85,8 @@ void insertName(Expansion& e) {
         case Context::SingleQuoted: e.out += insideSingleQuotes(name); break;
         case Context::DoubleQuoted: e.out += insideDoubleQuotes(name); break;
         case Context::Comment: e.out += insideComment(name); break;
-        case Context::Backquoted: break;  // refused before
+        case Context::Backquoted:
+        case Context::EscapeQuoted: break;  // refused before
     }
     e.wordEmpty = false;
 }
@@ -120,10 +123,11 @@ bool readCharacter(Expansion& e, char c, char next) {
             pop(e);
         else
             e.wordEmpty = false;
-    } else if (top.context == Context::Backquoted) {
+    } else if (top.context == Context::Backquoted || top.context == Context::EscapeQuoted) {
+        char closing = top.context == Context::Backquoted ? '`' : '\'';
         if (c == '\\') {
             e.escaped = true;
-        } else if (c == '`') {
+        } else if (c == closing) {
             pop(e);
             e.wordEmpty = false;
         }
@@ -152,6 +156,11 @@ bool readCharacter(Expansion& e, char c, char next) {
             push(e, Context::Backquoted);
         } else if (c == '$' && next == '(') {
             openSubstitution();
+        } else if (c == '$' && next == '\'') {
+            e.out += next;
+            tookNext = true;
+            push(e, Context::EscapeQuoted);
+            e.wordEmpty = false;
         } else if (c == '#' && e.wordEmpty) {
             push(e, Context::Comment);
         } else if (substitution && c == ')' && top.parentheses == 0) {
@@ -182,7 +191,7 @@ USHORT expandUserTemplate(const std::string& templateText, const std::string& ho
         char next = characterAt(at + 1);
         if (c == '%' && next == 's') {
             ++at;
-            if (inBackquotes(e)) {
+            if (whereNoNameGoes(e)) {
                 command.clear();
                 return ERROR_INVALID_PARAMETER;
             }

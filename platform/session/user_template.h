@@ -12,7 +12,8 @@
 // part of. Where the name begins a word and starts with "-", "./" comes
 // before it, so that it cannot be taken for an option. An empty host name (no
 // entry selected) puts in nothing. Inside backquotes the quoting a name needs
-// depends on how deep it stands, so a "%s" there is refused with 87 (invalid
-// parameter); otherwise 0.
+// depends on how deep it stands, and inside $'...' on whether the shell reads
+// its escapes, so a "%s" there is refused with 87 (invalid parameter);
+// otherwise 0.
 USHORT expandUserTemplate(const std::string& templateText, const std::string& hostName,
                           std::string& command);

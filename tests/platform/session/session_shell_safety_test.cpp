@@ -217,28 +217,34 @@ TEST_F(SessionShellSafety, TemplatesGetTheHostNameWhereverPercentSStands) {
         {"mark $(mark %s; mark '%s')", {"!", "!"}},
         {"mark one # %s", {"one"}},
     };
-    for (const std::string& name : names) {
-        for (const TemplateCase& c : cases) {
-            SCOPED_TRACE(c.templateText + std::string(" with ") + name);
-            std::string templateText = c.templateText;
-            if (templateText == "mark \"$HOME\"%s") setenv("HOME", "HOME", 1);
-            std::vector<std::string> expected;
-            for (std::string argument : c.arguments) {
-                std::string filled;
-                for (char ch : argument) {
-                    if (ch == '@') filled += name;
-                    else if (ch == '!') filled += (name[0] == '-' ? "./" : "") + name;
-                    else filled += ch;
+    // The shells users have: the POSIX one, and bash where it is installed.
+    for (const char* shell : {"/bin/sh", "/bin/bash"}) {
+        if (access(shell, X_OK) != 0) continue;
+        setenv("SHELL", shell, 1);
+        SCOPED_TRACE(shell);
+        for (const std::string& name : names) {
+            for (const TemplateCase& c : cases) {
+                SCOPED_TRACE(c.templateText + std::string(" with ") + name);
+                std::string templateText = c.templateText;
+                if (templateText == "mark \"$HOME\"%s") setenv("HOME", "HOME", 1);
+                std::vector<std::string> expected;
+                for (std::string argument : c.arguments) {
+                    std::string filled;
+                    for (char ch : argument) {
+                        if (ch == '@') filled += name;
+                        else if (ch == '!') filled += (name[0] == '-' ? "./" : "") + name;
+                        else filled += ch;
+                    }
+                    expected.push_back((filled[0] == '-' ? "option " : "name ") + filled);
                 }
-                expected.push_back((filled[0] == '-' ? "option " : "name ") + filled);
+                HostCommand command = buildUserCommand(templateText, shownAsFile(shortNames[name]));
+                ASSERT_EQ(command.argv.size(), 3u);
+                if (shownAsFile(shortNames[name]) != name) {
+                    EXPECT_EQ(command.argv[2].find(shownAsFile(shortNames[name])), std::string::npos)
+                        << "the short name is passed: " << command.argv[2];
+                }
+                EXPECT_EQ(run(command), expected) << command.argv[2];
             }
-            HostCommand command = buildUserCommand(templateText, shownAsFile(shortNames[name]));
-            ASSERT_EQ(command.argv.size(), 3u);
-            if (shownAsFile(shortNames[name]) != name) {
-                EXPECT_EQ(command.argv[2].find(shownAsFile(shortNames[name])), std::string::npos)
-                    << "the short name is passed: " << command.argv[2];
-            }
-            EXPECT_EQ(run(command), expected) << command.argv[2];
         }
     }
     EXPECT_EQ(strayFiles(), std::vector<std::string>{});
@@ -259,6 +265,11 @@ TEST_F(SessionShellSafety, TemplatesWithoutAnEntryOrInBackquotes) {
     EXPECT_TRUE(buildUserCommand("mark %s & pause", notes).pauseAfter);
     buildUserCommand("mark `echo %s`", notes, ERROR_INVALID_PARAMETER);
     buildUserCommand("mark \"`echo %s`\"", notes, ERROR_INVALID_PARAMETER);
+    buildUserCommand("mark $'%s'", notes, ERROR_INVALID_PARAMETER);
+    // After a closed $'...' (read as the shell reads it) the name goes in again.
+    std::vector<std::string> afterEscapes = run(buildUserCommand("mark $'x' %s", notes));
+    ASSERT_EQ(afterEscapes.size(), 2u);
+    EXPECT_EQ(afterEscapes[1], "name My Notes.txt");
     EXPECT_EQ(run(buildUserCommand("mark `echo x` %s", notes)),
               (std::vector<std::string>{"name x", "name My Notes.txt"}));
     // A name gone since the listing still means its own host name, never another.
