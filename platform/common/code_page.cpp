@@ -36,14 +36,14 @@ bool isHighLetter(UCHAR c) {
 bool CpIsLetter(UCHAR c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || isHighLetter(c); }
 
 UCHAR CpUpperCase(UCHAR c) {
-    if (c >= 'a' && c <= 'z') return UCHAR(c - 'a' + 'A');
+    if (c < 0x80) return c >= 'a' && c <= 'z' ? UCHAR(c - 'a' + 'A') : c;
     for (const CasePair& pair : CASE_PAIRS)
         if (pair.small == c) return pair.capital;
     return c;
 }
 
 UCHAR CpLowerCase(UCHAR c) {
-    if (c >= 'A' && c <= 'Z') return UCHAR(c - 'A' + 'a');
+    if (c < 0x80) return c >= 'A' && c <= 'Z' ? UCHAR(c - 'A' + 'a') : c;
     for (const CasePair& pair : CASE_PAIRS)
         if (pair.capital == c) return pair.small;
     return c;

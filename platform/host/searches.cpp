@@ -78,14 +78,14 @@ DeliveredStatus delivered;
 
 // The length in bytes of the name's character at name (a byte that begins
 // no UTF-8 character counts as one).
-size_t characterLength(const char* name) {
+inline size_t characterLength(const char* name) {
     if (uint8_t(*name) < 0x80) return 1;
     return nameCharacterAt(std::string_view(name, strnlen(name, 4)), 0).length;
 }
 
 // Whether the name's character at name is the pattern's at pattern, its
 // letters taken in their capitals (the pattern is upper-cased already).
-bool sameCharacter(const char* pattern, const char* name, size_t length) {
+inline bool sameCharacter(const char* pattern, const char* name, size_t length) {
     if (uint8_t(*name) < 0x80) return *pattern == upperCharacter(*name);
     NameCharacter c = nameCharacterAt(std::string_view(name, length), 0);
     char capital[4];
@@ -99,6 +99,13 @@ bool wildcardMatch(const char* pattern, const char* name) {
     const char* starPattern = nullptr;
     const char* starName = nullptr;
     while (*name) {
+        // Most names and patterns are ASCII: one byte, one character.
+        if (uint8_t(*name) < 0x80 && uint8_t(*pattern) < 0x80 && *pattern != '*' &&
+            (*pattern == '?' || *pattern == upperCharacter(*name))) {
+            ++pattern;
+            ++name;
+            continue;
+        }
         size_t length = characterLength(name);
         if (*pattern == '?') {
             pattern += characterLength(pattern);
@@ -181,9 +188,18 @@ EntryInfo infoOf(std::string_view hostName, const struct stat& own, const struct
     return info;
 }
 
-// The short name (UTF-8 inside) as the old calls give it, in CP437.
+bool isAscii(std::string_view text) {
+    for (char c : text)
+        if (uint8_t(c) >= 0x80) return false;
+    return true;
+}
+
+// The short name (UTF-8 inside) as the old calls give it, in CP437; most are
+// plain ASCII, the same in both.
 void fillName(FILEFINDBUF& record, std::string_view shortName) {
-    std::string name = nameToCp437(shortName);
+    std::string converted;
+    std::string_view name = shortName;
+    if (!isAscii(shortName)) name = converted = nameToCp437(shortName);
     size_t length = std::min(name.size(), sizeof record.achName - 1);
     std::memcpy(record.achName, name.data(), length);
     record.achName[length] = 0;
