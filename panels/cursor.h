@@ -1,22 +1,12 @@
-// The cursor bar: drawing it, its moves, scrolling a list under it, and the
-// entry it stands on.
+// The cursor bar's moves: by one entry, to the other panel, onto a row, and
+// scrolling a list under it. Drawing the bar and the entry it stands on are
+// panel_rows', which its users get here too.
 #pragma once
 
 #include <cstdint>
 
 #include "core/state.h"
-
-// The record on a list row of a panel (for an empty panel, on row 3, its
-// empty-directory record), or nullptr when the row is no list row.
-DirEntry* entryOnRow(PanelSide side, unsigned row);
-// The entry under the cursor bar of panel when the bar stands on a list row
-// that holds an entry; nullptr otherwise.
-DirEntry* entryUnderCursor(Panel& panel);
-
-// Draws the entry under the cursor bar in its normal colours.
-void drawCursorNormal();
-// Draws the entry of list row row in the bar's colours, in the panel of column.
-void drawCursorHighlighted(uint16_t row, uint16_t column);
+#include "panels/panel_rows.h"
 
 // The keys' moves of the bar: down and up by one entry (scrolling at the ends
 // of the list), to the other panel, and Insert's tag and step down.
@@ -39,7 +29,6 @@ void moveCursorDown();
 void moveCursorBarTo(uint16_t row, uint16_t column);
 void scrollListUp();
 void scrollListDown();
-void redrawPanel(PanelSide side);
 // What the callers of selectedFileName hold: the name is at most 12
 // characters, the buffer has room to spare.
 constexpr unsigned SELECTED_NAME_SIZE = 20;

@@ -8,11 +8,11 @@
 
 #include "core/text.h"
 #include "dialogs/report.h"
-#include "panels/cursor.h"
 #include "panels/entry.h"
 #include "panels/entry_line.h"
 #include "panels/footer.h"
 #include "panels/listing.h"
+#include "panels/panel_rows.h"
 #include "panels/tags.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // Tags: setting, clearing and visiting the marks, and keeping the counts.
 #include "panels/tags.h"
 
-#include "panels/cursor.h"
 #include "panels/entry.h"
 #include "panels/entry_line.h"
+#include "panels/panel_rows.h"
 
 namespace {
 

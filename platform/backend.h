@@ -40,7 +40,8 @@ struct PlatformBackend {
     // Start a built session; 0 or an error number.
     USHORT (*startSession)(const STARTDATA& data, const HostCommand& command, USHORT buildResult);
     void (*writeStdout)(const char* text, size_t length);
-    [[noreturn]] void (*exitProcess)(USHORT code);
+    // Never returns. (A pointer cannot carry [[noreturn]]; DosExit makes sure.)
+    void (*exitProcess)(USHORT code);
 
     // Show what has been drawn (before a long file operation, for instance).
     void (*flush)();

@@ -12,6 +12,8 @@
 namespace {
 
 constexpr unsigned short EXIT_UNKNOWN_OPTION = 2;
+// The answer could not be written (a full disk, a closed pipe, no stream).
+constexpr unsigned short EXIT_WRITE_FAILED = 1;
 // An unknown option is echoed up to this many characters.
 constexpr int ECHOED_OPTION = 64;
 
@@ -59,18 +61,31 @@ const char USAGE_TAIL[] =
     "\n"
     "See korvanel(1) for more.\n";
 
-void write(unsigned short stream, const char* text) {
+// False when the text could not be written.
+bool write(unsigned short stream, const char* text) {
     state.lastReturnCode = StdWrite(stream, text);
+    return state.lastReturnCode == NO_ERROR;
+}
+
+// Ends with the answer's exit code once it is written, or with
+// EXIT_WRITE_FAILED (said on standard error, where that still can be) when
+// it could not be, so that a caller never takes a lost answer for one given.
+[[noreturn]] void endAnswer(bool written, unsigned short code) {
+    if (!written) {
+        write(STANDARD_ERROR, "korvanel: the answer could not be written\n");
+        StdExit(EXIT_WRITE_FAILED);
+    }
+    StdExit(code);
 }
 
 // One line of the search: its label and, where the place has one here, its path.
-void writePlace(const char* label, bool hasPath, const char* path) {
+bool writePlace(const char* label, bool hasPath, const char* path) {
     char line[CONFIG_PATH_SIZE + 64];
     std::snprintf(line, sizeof line, "  %-20s %s\n", label, hasPath ? path : "(none here)");
-    write(STANDARD_OUTPUT, line);
+    return write(STANDARD_OUTPUT, line);
 }
 
-void writeSearch() {
+bool writeSearch() {
     char own[CONFIG_PATH_SIZE] = "";
     char beside[CONFIG_PATH_SIZE] = "";
     char installed[CONFIG_PATH_SIZE] = "";
@@ -81,12 +96,13 @@ void writeSearch() {
     bool hasBeside = knowsProgram && besideProgramConfigPath(program, beside, sizeof beside);
     bool hasInstalled = knowsProgram && installedConfigPath(program, installed, sizeof installed);
 
-    writePlace("your own", hasOwn, own);
-    write(STANDARD_OUTPUT,
-          "                       ($XDG_CONFIG_HOME/korvanel/korvanel.ini, or\n"
-          "                       ~/.config/korvanel/korvanel.ini without XDG_CONFIG_HOME)\n");
-    writePlace("beside the program", hasBeside, beside);
-    writePlace("installed with it", hasInstalled, installed);
+    bool written = writePlace("your own", hasOwn, own);
+    written = write(STANDARD_OUTPUT,
+                    "                       ($XDG_CONFIG_HOME/korvanel/korvanel.ini, or\n"
+                    "                       ~/.config/korvanel/korvanel.ini without "
+                    "XDG_CONFIG_HOME)\n") && written;
+    written = writePlace("beside the program", hasBeside, beside) && written;
+    written = writePlace("installed with it", hasInstalled, installed) && written;
 
     char inUse[CONFIG_PATH_SIZE];
     bool found = findConfigFile(knowsProgram ? program : nullptr, inUse, sizeof inUse);
@@ -95,20 +111,19 @@ void writeSearch() {
         std::snprintf(line, sizeof line, "In use now: %s\n", inUse);
     else
         std::snprintf(line, sizeof line, "None is there now; the program says so and starts with its defaults.\n");
-    write(STANDARD_OUTPUT, line);
+    return write(STANDARD_OUTPUT, line) && written;
 }
 
 [[noreturn]] void printUsage() {
     StdQueryProgramPath();
-    write(STANDARD_OUTPUT, USAGE_HEAD);
-    writeSearch();
-    write(STANDARD_OUTPUT, USAGE_TAIL);
-    StdExit(0);
+    bool written = write(STANDARD_OUTPUT, USAGE_HEAD);
+    written = writeSearch() && written;
+    written = write(STANDARD_OUTPUT, USAGE_TAIL) && written;
+    endAnswer(written, 0);
 }
 
 [[noreturn]] void printVersion() {
-    write(STANDARD_OUTPUT, "korvanel " KORVANEL_VERSION "\n");
-    StdExit(0);
+    endAnswer(write(STANDARD_OUTPUT, "korvanel " KORVANEL_VERSION "\n"), 0);
 }
 
 // The option as typed, cut, with control characters shown as "?" so that
@@ -120,6 +135,7 @@ void writeSearch() {
                   ECHOED_OPTION, option);
     for (char* c = line; c[1] != '\0'; ++c)
         if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F) *c = '?';
+    // Refused either way: the code stays that of a usage error.
     write(STANDARD_ERROR, line);
     StdExit(EXIT_UNKNOWN_OPTION);
 }

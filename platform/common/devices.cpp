@@ -1,4 +1,5 @@
 // The keyboard, mouse, time and process calls, handed to the installed backend.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -147,4 +148,7 @@ USHORT DosGetModName(USHORT, USHORT cbBuf, CHAR* pchBuf) {
     return NO_ERROR;
 }
 
-void DosExit(USHORT, USHORT usExitCode) { platformBackend().exitProcess(usExitCode); }
+void DosExit(USHORT, USHORT usExitCode) {
+    platformBackend().exitProcess(usExitCode);
+    std::abort();  // not reached: every backend's exitProcess ends the process
+}

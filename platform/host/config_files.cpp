@@ -16,7 +16,8 @@
 #include <string>
 
 #include "platform/backend.h"
-#include "platform/host/hostfs_internal.h"
+#include "platform/host/entry_status.h"
+#include "platform/host/host_errors.h"
 
 namespace {
 

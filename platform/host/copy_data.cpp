@@ -16,7 +16,8 @@
 
 #include "platform/backend.h"
 #include "platform/host/copy_internal.h"
-#include "platform/host/hostfs_internal.h"
+#include "platform/host/entry_status.h"
+#include "platform/host/host_errors.h"
 
 namespace hostfs {
 namespace {
@@ -26,10 +27,12 @@ constexpr size_t COPY_CHUNK = 1 << 20;
 constexpr char ACCESS_LIST[] = "system.posix_acl_access";
 constexpr char DEFAULT_LIST[] = "system.posix_acl_default";
 
-std::vector<char>& copyBuffer() {
-    static thread_local std::vector<char> buffer;
-    buffer.resize(COPY_CHUNK);
-    return buffer;
+// The room for reading and writing a file in chunks, where the kernel cannot
+// copy it: at most a chunk, and no more than the size asks for. It belongs to
+// the one copy that uses it.
+void makeRoom(std::vector<char>& buffer, uint64_t size) {
+    size_t wanted = size > 0 && size < COPY_CHUNK ? size_t(size) : COPY_CHUNK;
+    if (buffer.size() < wanted) buffer.resize(wanted);
 }
 
 USHORT writeAll(int out, const char* data, size_t length, off_t* at) {
@@ -51,6 +54,7 @@ USHORT writeAll(int out, const char* data, size_t length, off_t* at) {
 USHORT copyStream(int in, int out, uint64_t size) {
     enum class Way { Range, SendFile, ReadWrite } way = Way::Range;
     uint64_t copied = 0;
+    std::vector<char> buffer;
     for (;;) {
         if (USHORT f = platformFault("copy.write")) return f;
         ssize_t done = -1;
@@ -68,7 +72,7 @@ USHORT copyStream(int in, int out, uint64_t size) {
                 continue;
             }
         } else {
-            std::vector<char>& buffer = copyBuffer();
+            makeRoom(buffer, size);
             done = read(in, buffer.data(), buffer.size());
             if (done > 0) {
                 if (USHORT error = writeAll(out, buffer.data(), size_t(done), nullptr)) return error;
@@ -89,6 +93,7 @@ USHORT copyStream(int in, int out, uint64_t size) {
 // The bytes from..to of in to the same place of out.
 USHORT copyRange(int in, int out, off_t from, off_t to, bool& kernelCopy) {
     off_t inAt = from, outAt = from;
+    std::vector<char> buffer;
     while (inAt < to) {
         if (USHORT f = platformFault("copy.write")) return f;
         size_t want = size_t(std::min<off_t>(to - inAt, off_t(COPY_CHUNK)));
@@ -100,7 +105,7 @@ USHORT copyRange(int in, int out, off_t from, off_t to, bool& kernelCopy) {
                 continue;
             }
         } else {
-            std::vector<char>& buffer = copyBuffer();
+            makeRoom(buffer, uint64_t(to - from));
             done = pread(in, buffer.data(), want, inAt);
             if (done > 0) {
                 if (USHORT error = writeAll(out, buffer.data(), size_t(done), &outAt)) return error;
@@ -192,16 +197,11 @@ ssize_t readGrowing(std::vector<char>& buffer, Read read) {
     return -1;
 }
 
-// Pairs of source and target device that cannot share extents.
-std::vector<std::pair<dev_t, dev_t>> unsharedDevices;
-
-// Whether extents can be shared from one device to another, as far as is
-// known: a pair that refused once is not asked again.
+// Whether extents can be shared from one device to another: a pair that
+// refused once is not asked again.
 bool mayShareExtents(dev_t from, dev_t to) {
-    for (const auto& [source, target] : unsharedDevices) {
-        if (source == from && target == to) return false;
-    }
-    return true;
+    const bool* known = fileSystemAnswers().extentSharing.find(from, to);
+    return !known || *known;
 }
 
 }  // namespace
@@ -210,10 +210,8 @@ USHORT copyFileData(int in, int out, const struct stat& source, dev_t targetDevi
     // Shared extents keep the holes too and cost no data at all.
     if (source.st_size > 0 && mayShareExtents(source.st_dev, targetDevice)) {
         if (ioctl(out, FICLONE, in) == 0) return NO_ERROR;
-        if ((errno == EOPNOTSUPP || errno == EXDEV || errno == ENOTTY || errno == ENOSYS) &&
-            unsharedDevices.size() < 64) {
-            unsharedDevices.emplace_back(source.st_dev, targetDevice);
-        }
+        if (errno == EOPNOTSUPP || errno == EXDEV || errno == ENOTTY || errno == ENOSYS)
+            fileSystemAnswers().extentSharing.keep(source.st_dev, targetDevice, false);
     }
     // Fewer blocks than the size needs: there are holes to keep.
     if (source.st_size > 0 && uint64_t(source.st_blocks) * 512 < uint64_t(source.st_size)) {
@@ -226,8 +224,8 @@ USHORT copyExtendedAttributes(const EntryRef& source, const EntryRef& target, bo
                               bool& hadDefaultList) {
     hadAccessList = false;
     hadDefaultList = false;
-    static thread_local std::vector<char> names(1024);
-    static thread_local std::vector<char> value(1024);
+    std::vector<char> names(1024);
+    std::vector<char> value(1024);
     ssize_t length = readGrowing(names, [&](char* list, size_t size) {
         return listAttributes(source, list, size);
     });

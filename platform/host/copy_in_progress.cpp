@@ -15,8 +15,9 @@
 #include <tuple>
 
 #include "platform/host/copy_internal.h"
+#include "platform/host/entry_status.h"
+#include "platform/host/host_errors.h"
 #include "platform/host/hostfs.h"
-#include "platform/host/hostfs_internal.h"
 
 namespace hostfs {
 namespace {
@@ -108,7 +109,8 @@ void removeStaleTemporariesOnce(int folder) {
     Fd reader(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!reader.valid()) return;
     std::vector<std::string> names;
-    readDirectoryEntries(reader.get(), [&](const char* name, unsigned char) {
+    std::vector<char> buffer;
+    readDirectoryEntries(reader.get(), buffer, [&](const char* name, unsigned char) {
         if (std::strncmp(name, TEMPORARY_PREFIX, sizeof TEMPORARY_PREFIX - 1) == 0) names.emplace_back(name);
     });
     removeStaleTemporaries(folder, names);

@@ -20,7 +20,11 @@
 
 #include "platform/backend.h"
 #include "platform/host/copy_internal.h"
-#include "platform/host/hostfs_internal.h"
+#include "platform/host/entry_status.h"
+#include "platform/host/file_operations.h"
+#include "platform/host/host_errors.h"
+#include "platform/host/paths.h"
+#include "platform/host/short_names.h"
 
 namespace hostfs {
 namespace {
@@ -203,19 +207,14 @@ void rememberLinkedCopy(TreeCopy& tree, const struct stat& source, const TargetF
     tree.links.emplace(identityOf(source), LinkedCopy{pathBelowTop(tree, targetName), identityOf(copy)});
 }
 
+// A device that refuses unnamed files (or leaves them unnameable) is not
+// asked again for every file.
+void refuseUnnamed(dev_t device) { fileSystemAnswers().unnamedFiles.keep(device, 0, false); }
+
 // A file made without a name in the folder, or -1 where the file system
 // cannot make one.
-// The devices known to refuse unnamed files, so that they are not asked for every file.
-std::vector<dev_t> refusingUnnamed;
-
-void refuseUnnamed(dev_t device) {
-    if (refusingUnnamed.size() < 64) refusingUnnamed.push_back(device);
-}
-
 int openUnnamed(const TargetFolder& folder, mode_t mode) {
-    if (std::find(refusingUnnamed.begin(), refusingUnnamed.end(), folder.device) != refusingUnnamed.end()) {
-        return -1;
-    }
+    if (fileSystemAnswers().unnamedFiles.find(folder.device)) return -1;
     int fd = openat(folder.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) refuseUnnamed(folder.device);
     return fd;
@@ -237,15 +236,15 @@ int nameUnnamed(int fd, const TargetFolder& folder, const std::string& name) {
     return linkat(AT_FDCWD, path, folder.fd, name.c_str(), AT_SYMLINK_FOLLOW);
 }
 
-// A file that replaces nothing is written without a name and named when
-// whole: a copy cut short, however hard, leaves nothing of it. One that
-// replaces a file is written under a temporary name and renamed over it.
 // Opens a file of the source for reading; not blocking, so that a file
 // swapped for a pipe meanwhile cannot hang the copy.
 int openSourceFile(int folder, const std::string& name) {
     return openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
 }
 
+// A file that replaces nothing is written without a name and named when
+// whole: a copy cut short, however hard, leaves nothing of it. One that
+// replaces a file is written under a temporary name and renamed over it.
 // opened, when valid, is the source already open, with its status in source.
 USHORT copyRegularFile(int sourceFolder, const std::string& sourceName, Fd& opened,
                        struct stat source, const TargetFolder& folder, const std::string& targetName,
@@ -342,7 +341,8 @@ USHORT readFolder(int folder, std::vector<std::string>& names, std::vector<unsig
         names.emplace_back(name);
         if (kinds) kinds->push_back(kind);
     };
-    if (readDirectoryEntries(reader.get(), keep) != 0) return errorFromErrno(errno);
+    std::vector<char> buffer;
+    if (readDirectoryEntries(reader.get(), buffer, keep) != 0) return errorFromErrno(errno);
     return NO_ERROR;
 }
 
@@ -496,7 +496,6 @@ using namespace hostfs;
 
 USHORT DosCopy(const CHAR* pszSrc, const CHAR* pszDst, USHORT usOpt, ULONG) {
     if (USHORT f = platformFault("DosCopy")) return f;
-    forgetDeliveredStatus();
     ResolvedPath source = resolveParent(pszSrc);
     if (source.error) return source.error;
     ResolvedPath target = resolveParent(pszDst);
@@ -531,6 +530,8 @@ USHORT DosCopy(const CHAR* pszSrc, const CHAR* pszDst, USHORT usOpt, ULONG) {
     error = copyEntry(tree, from, entry.hostName, entry.own, to, targetName, targetExists ? &existing : nullptr);
     if (!targetExists && fstatat(to.fd, targetName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
         noteAdded(to.fd, targetName, folderTableSlot(target));
+    } else if (targetExists) {
+        noteChanged(to.fd, folderTableSlot(target));  // replaced, or merged into
     }
     return error;
 }

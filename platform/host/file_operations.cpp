@@ -3,6 +3,8 @@
 // Every name is acted on relative to an open folder descriptor, never by a
 // path, so a folder renamed or swapped for a link meanwhile cannot redirect
 // a deletion.
+#include "platform/host/file_operations.h"
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/stat.h>
@@ -13,7 +15,11 @@
 #include <cstdio>
 
 #include "platform/backend.h"
-#include "platform/host/hostfs_internal.h"
+#include "platform/host/deferred_close.h"
+#include "platform/host/entry_status.h"
+#include "platform/host/host_errors.h"
+#include "platform/host/searches.h"
+#include "platform/host/short_names.h"
 
 namespace hostfs {
 
@@ -50,23 +56,6 @@ int renameNoReplace(int fromFolder, const char* from, int toFolder, const char* 
     return -1;
 }
 
-FoundEntry findEntry(const ResolvedPath& path, bool justDelivered) {
-    FoundEntry found;
-    FolderTable** table = folderTableSlot(path);
-    NameLookup lookup = lookupName(folderFd(path), path.lastName, table);
-    if (lookup.error) {
-        found.error = lookup.error;
-        return found;
-    }
-    found.hostName = lookup.hostName;
-    found.shortName = lookup.shortName;
-    if (justDelivered && takeDeliveredStatus(*table, lookup.index, found.own)) return found;
-    if (fstatat(folderFd(path), found.hostName.c_str(), &found.own, AT_SYMLINK_NOFOLLOW) != 0) {
-        found.error = errorFromErrno(errno);
-    }
-    return found;
-}
-
 std::string targetHostName(const ResolvedPath& target, const FoundEntry& source, USHORT& error) {
     error = NO_ERROR;
     std::string folded = upperCased(target.lastName);
@@ -100,7 +89,6 @@ using namespace hostfs;
 
 USHORT DosMkDir(const CHAR* pszDirName, ULONG) {
     if (USHORT f = platformFault("DosMkDir")) return f;
-    forgetDeliveredStatus();
     ResolvedPath path = resolveParent(pszDirName);
     if (path.error) return path.error;
     if (path.lastName.empty()) return ERROR_ACCESS_DENIED;  // a folder that exists
@@ -116,7 +104,6 @@ USHORT DosMkDir(const CHAR* pszDirName, ULONG) {
 
 USHORT DosRmDir(const CHAR* pszDirName, ULONG) {
     if (USHORT f = platformFault("DosRmDir")) return f;
-    forgetDeliveredStatus();
     ResolvedPath path = resolveParent(pszDirName);
     if (path.error) return path.error;
     if (path.lastName.empty()) {
@@ -137,30 +124,34 @@ USHORT DosRmDir(const CHAR* pszDirName, ULONG) {
 USHORT DosDelete(const CHAR* pszFileName, ULONG) {
     if (USHORT f = platformFault("DosDelete")) return f;
     ResolvedPath path = resolveParent(pszFileName);
-    if (path.error) {
-        forgetDeliveredStatus();
-        return path.error;
-    }
-    if (path.lastName.empty()) {
-        forgetDeliveredStatus();
-        return ERROR_ACCESS_DENIED;
-    }
-    // The file the search delivered a moment ago needs no second look.
-    FoundEntry entry = findEntry(path, true);
+    if (path.error) return path.error;
+    if (path.lastName.empty()) return ERROR_ACCESS_DENIED;
+    FoundEntry entry = findEntryName(path);
     if (entry.error) return entry.error;
+    int folder = folderFd(path);
+    // The file a search has just delivered needs no second look.
+    if (!takeDeliveredStatus(*folderTableSlot(path), entry.index, entry.own) &&
+        fstatat(folder, entry.hostName.c_str(), &entry.own, AT_SYMLINK_NOFOLLOW) != 0)
+        return errorFromErrno(errno);
     // A link goes itself, whatever it points to; a directory needs RmDir.
     bool link = S_ISLNK(entry.own.st_mode);
     if (!link && S_ISDIR(entry.own.st_mode)) return ERROR_ACCESS_DENIED;
     if (!link && isReadOnly(entry.own)) return ERROR_ACCESS_DENIED;
-    int folder = folderFd(path);
-    if (unlinkat(folder, entry.hostName.c_str(), 0) != 0) return errorFromErrno(errno);
+    // In a walk, the file is held across the delete and freed by a closer
+    // while the walk goes on (its last search waits for the closers).
+    int held = walkInProgress() ? holdForDelete(folder, entry.hostName.c_str(), entry.own) : -1;
+    if (unlinkat(folder, entry.hostName.c_str(), 0) != 0) {
+        int error = errno;
+        if (held >= 0) close(held);
+        return errorFromErrno(error);
+    }
+    closeLater(held);
     noteRemoved(folder, entry.hostName, folderTableSlot(path));
     return NO_ERROR;
 }
 
 USHORT DosMove(const CHAR* pszOldName, const CHAR* pszNewName, ULONG) {
     if (USHORT f = platformFault("DosMove")) return f;
-    forgetDeliveredStatus();
     ResolvedPath source = resolveParent(pszOldName);
     if (source.error) return source.error;
     ResolvedPath target = resolveParent(pszNewName);

@@ -1,7 +1,7 @@
 // Host errors as the old platform's error numbers.
 #include <cerrno>
 
-#include "platform/host/hostfs_internal.h"
+#include "platform/host/host_errors.h"
 
 namespace hostfs {
 

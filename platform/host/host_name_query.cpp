@@ -3,7 +3,7 @@
 
 #include "platform/backend.h"
 #include "platform/common/cp437.h"
-#include "platform/host/hostfs_internal.h"
+#include "platform/host/paths.h"
 #include "platform/host_names.h"
 
 USHORT HostQueryName(const CHAR* pszPath, CHAR* pchName, USHORT cbName) {

@@ -10,7 +10,8 @@
 // Sets the drive table from a "LETTER=FOLDER;..." text (an empty text gives the
 // one drive C: = /) and makes the drive that holds startFolder (the deepest
 // one) current, with startFolder as its current directory; when no drive holds
-// it, the first drive's root. Closes every search and forgets every alias.
+// it, the first drive's root. Closes every search and forgets every alias and
+// what the file systems have answered (the host state is set up anew).
 // Returns 0, or an error number when the table cannot be used.
 USHORT hostfsConfigure(const std::string& drives, const std::string& startFolder);
 

@@ -1,5 +1,7 @@
 // Directory searches (one entry per call, many open at once) and the
 // information of single entries.
+#include "platform/host/searches.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,43 +12,47 @@
 #include <ctime>
 
 #include "platform/backend.h"
-#include "platform/host/hostfs_internal.h"
+#include "platform/host/deferred_close.h"
+#include "platform/host/entry_status.h"
+#include "platform/host/host_errors.h"
 #include "platform/host/name_text.h"
-#include "platform/host/status_prefetch.h"
+#include "platform/host/paths.h"
+#include "platform/host/read_ahead.h"
 
 namespace hostfs {
 namespace {
-
-// How many open searches belong to tree walks.
-unsigned openWalkSearches = 0;
 
 struct Search {
     Search() = default;
     Search(const Search&) = delete;
     Search& operator=(const Search&) = delete;
     ~Search() {
-        // The helpers let go of the folder's descriptor before it is closed.
-        if (prefetch) stopStatusPrefetch(*prefetch);
+        // The worker lets go of the folder's descriptor before it is closed.
+        if (readAhead) stopReadAhead(*readAhead);
         leaveTable();
     }
     // The search has its folder's table open from here on.
     void holdTable() {
-        tableSearchOpened(*table);
+        tableSearchOpened(*table, walk);
         holdsTable = true;
-        if (walk) ++openWalkSearches;
     }
     void leaveTable() {
         if (!holdsTable) return;
         holdsTable = false;
-        // A walk ends with the files it deleted freed.
-        if (walk && --openWalkSearches == 0) releaseHeldFiles();
-        tableSearchClosed(*table);
+        tableSearchClosed(*table, walk);
+        // A walk ends with the files it deleted freed, and with no helper
+        // thread left waiting for the next one.
+        if (walk && !walkInProgress()) {
+            waitForDeferredCloses();
+            endReadAheadWorkers();
+        }
     }
 
     Fd folder;  // for the status of each entry as it is delivered
     FolderTable* table = nullptr;
     bool holdsTable = false;
     bool walk = false;  // FIND_WALK
+    bool deletes = false;  // FIND_DELETES_FILES: its walk deletes what it is given
     SharedListing listing;
     size_t next = 0;
     std::vector<FILEFINDBUF> dotEntries;  // "." and "..", already matched
@@ -55,24 +61,26 @@ struct Search {
     USHORT mask = 0;
     bool kindsOnly = false;  // FIND_KINDS_ONLY: no dates, sizes or read-only bit
     bool hostNames = false;  // FIND_HOST_NAMES: the pattern may match the host name
-    std::shared_ptr<StatusPrefetch> prefetch;  // a walk's statuses taken ahead, or null
+    // A walk's statuses read ahead, or null; used while the table's
+    // generation is readAheadGeneration.
+    std::shared_ptr<FolderReadAhead> readAhead;
+    uint64_t readAheadGeneration = 0;
 };
 
 // Handle n is searches[n - 1]. Never destroyed: a search still open when the
 // program ends names a folder table, which may be gone by then.
 std::vector<std::unique_ptr<Search>>& searches = *new std::vector<std::unique_ptr<Search>>();
 
-// A status is handed on for this long after it was taken, and only while its
-// search is open; a call that comes later looks at the entry again.
-constexpr long long DELIVERED_STATUS_LIFETIME_NS = 1'000'000;
-
+// The status a walk's search took of the entry it delivered last (see
+// takeDeliveredStatus). table is compared, never followed: the table may be
+// gone, and a table made since has another generation.
 struct DeliveredStatus {
     bool valid = false;
     const Search* search = nullptr;
     const FolderTable* table = nullptr;
+    uint64_t generation = 0;
     uint32_t index = 0;
     struct stat own {};
-    long long takenAt = 0;  // CLOCK_MONOTONIC nanoseconds
 };
 DeliveredStatus delivered;
 
@@ -146,11 +154,6 @@ bool maskAllows(USHORT attributes, USHORT mask) {
     return (special & ~mask) == 0;
 }
 
-USHORT kindAttribute(mode_t mode) {
-    if (S_ISDIR(mode)) return FILE_DIRECTORY;
-    if (S_ISREG(mode)) return FILE_ARCHIVED;
-    return FILE_SYSTEM;
-}
 
 // What the directory read's type alone tells of the attributes, when it tells
 // everything the mask needs; false when only a status can tell.
@@ -166,6 +169,16 @@ bool attributesFromType(unsigned char type, std::string_view hostName, USHORT& a
     default: return false;
     }
 }
+
+// What a search or a path's information tells of an entry.
+struct EntryInfo {
+    FDATE date;
+    FTIME time;
+    uint64_t size;
+    uint64_t allocated;
+    USHORT attributes;
+    bool link;
+};
 
 template <typename Record>
 void fillRecord(Record& record, const EntryInfo& info) {
@@ -246,7 +259,7 @@ bool kindRecord(const Search& search, const ListedEntry& listed, const FolderEnt
 
 // A name of the table goes to the caller: outside a walk, it may be held for
 // good (a panel's records, a match shown), so the table is kept.
-void handOut(const Search& search) {
+void keepTableOutsideAWalk(const Search& search) {
     if (!search.walk) search.table->walkOnly = false;
 }
 
@@ -269,9 +282,9 @@ void handOut(const Search& search) {
 }
 
 // The host names of the entries a walk's search may deliver, in its order,
-// for the helpers that take their statuses ahead.
-PrefetchNames namesToPrefetch(const Search& search) {
-    PrefetchNames names;
+// for the worker that reads their statuses ahead.
+ReadAheadNames namesToReadAhead(const Search& search) {
+    ReadAheadNames names;
     names.startAt.reserve(search.listing->size());
     for (const ListedEntry& listed : *search.listing) {
         bool typed = false;
@@ -284,22 +297,31 @@ PrefetchNames namesToPrefetch(const Search& search) {
     return names;
 }
 
-// The entry's status: the one a helper took ahead while it is still as fresh
-// as a delivered status must be, or one taken now. False when it is gone.
-bool currentStatus(const Search& search, size_t position, const char* hostName, TakenStatus& status) {
-    // Read before either status is had: a status taken ahead is judged by
-    // it, and one taken now is stamped with it (a little early, never late).
-    long long now = monotonicNow();
-    if (search.prefetch && takePrefetchedStatus(search.prefetch, position, now, status) &&
-        now - status.takenAt <= DELIVERED_STATUS_LIFETIME_NS)
-        return true;
-    status.takenAt = now;
+// A status read ahead is used for this long after it was taken: what another
+// program changes in that moment a status taken by the walk itself could
+// have missed as well, as the change could have come just after it. Older
+// ones are taken again, so a walk never delivers an entry as it was long
+// before the walk came to it.
+constexpr long long READ_AHEAD_LIFETIME_NS = 1'000'000;
+
+// The entry's status: the one the worker read ahead while it is young and
+// the program has changed nothing in the folder since, or one taken now.
+// False when the entry is gone.
+bool currentStatus(const Search& search, size_t position, const char* hostName, AheadStatus& status) {
+    if (search.readAhead && search.table->generation == search.readAheadGeneration) {
+        // Read before the record is looked at: a status taken after it is
+        // younger still.
+        long long now = monotonicNow();
+        if (takeReadAhead(*search.readAhead, position, status) &&
+            now - status.takenAt <= READ_AHEAD_LIFETIME_NS)
+            return true;
+    }
     return statusOf(search.folder.get(), hostName, status.own, status.kind, status.link);
 }
 
 // Delivers the next matching entry of the search, or false at its end.
 bool deliverNext(Search& search, FILEFINDBUF& record) {
-    forgetDeliveredStatus();
+    delivered.valid = false;
     if (search.nextDot < search.dotEntries.size()) {
         record = search.dotEntries[search.nextDot++];
         return true;
@@ -314,18 +336,20 @@ bool deliverNext(Search& search, FILEFINDBUF& record) {
         const FolderEntry& entry = table.entries[listed.index];
         if (search.kindsOnly) {
             if (!kindRecord(search, listed, entry, typed, known, record)) continue;
-            handOut(search);
+            keepTableOutsideAWalk(search);
             return true;
         }
-        TakenStatus status;
+        AheadStatus status;
         if (!currentStatus(search, position, table.hostNameText(entry), status)) continue;
         EntryInfo info = infoOf(table.hostName(entry), status.own, status.kind, status.link);
         if (!maskAllows(info.attributes, search.mask)) continue;
         record = FILEFINDBUF{};
         fillRecord(record, info);
         fillName(record, table.shortName(entry));
-        handOut(search);
-        delivered = DeliveredStatus{true, &search, search.table, listed.index, status.own, status.takenAt};
+        keepTableOutsideAWalk(search);
+        if (search.deletes)
+            delivered = DeliveredStatus{true, &search, search.table, search.table->generation,
+                                        listed.index, status.own};
         return true;
     }
     return false;
@@ -354,103 +378,20 @@ USHORT storeSearch(std::unique_ptr<Search> search, HDIR* handle) {
     return NO_ERROR;
 }
 
-bool userInGroup(gid_t group) {
-    static std::vector<gid_t> groups = [] {
-        std::vector<gid_t> list(size_t(std::max(0, getgroups(0, nullptr))));
-        int count = getgroups(int(list.size()), list.data());
-        list.resize(size_t(std::max(0, count)));
-        list.push_back(getegid());
-        return list;
-    }();
-    for (gid_t g : groups) {
-        if (g == group) return true;
-    }
-    return false;
-}
-
 }  // namespace
-
-void packTime(time_t seconds, FDATE& date, FTIME& time) {
-    // The entries of a folder often share their time to the minute. Within
-    // one minute only the seconds differ, as long as the zone's offset is a
-    // whole number of minutes (zones change their offsets on whole minutes).
-    thread_local bool packedAny = false;
-    thread_local bool packedClamped = false;
-    thread_local time_t packedMinute = 0;
-    thread_local FDATE packedDate{};
-    thread_local FTIME packedTime{};
-    time_t second = ((seconds % 60) + 60) % 60;
-    time_t minute = (seconds - second) / 60;
-    if (packedAny && minute == packedMinute) {
-        date = packedDate;
-        time = packedTime;
-        if (!packedClamped) time.twosecs = USHORT(second / 2);
-        return;
-    }
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    int year = local.tm_year + 1900;
-    bool clamped = year < 1980 || year > 2107;
-    if (year < 1980) {
-        local = std::tm{};
-        year = 1980;
-        local.tm_mon = 0;
-        local.tm_mday = 1;
-    } else if (year > 2107) {
-        local = std::tm{};
-        year = 2107;
-        local.tm_mon = 11;
-        local.tm_mday = 31;
-        local.tm_hour = 23;
-        local.tm_min = 59;
-        local.tm_sec = 58;
-    }
-    date.day = USHORT(local.tm_mday);
-    date.month = USHORT(local.tm_mon + 1);
-    date.year = USHORT(year - 1980);
-    time.twosecs = USHORT(std::min(local.tm_sec, 59) / 2);
-    time.minutes = USHORT(local.tm_min);
-    time.hours = USHORT(local.tm_hour);
-    packedAny = clamped || local.tm_gmtoff % 60 == 0;
-    packedClamped = clamped;
-    packedMinute = minute;
-    packedDate = date;
-    packedTime = time;
-}
-
-bool isReadOnly(const struct stat& status) {
-    static const uid_t user = geteuid();
-    if (user == 0) return (status.st_mode & 0222) == 0;
-    if (status.st_uid == user) return (status.st_mode & S_IWUSR) == 0;
-    if (userInGroup(status.st_gid)) return (status.st_mode & S_IWGRP) == 0;
-    return (status.st_mode & S_IWOTH) == 0;
-}
-
-USHORT attributesOf(std::string_view hostName, const struct stat& kindStatus,
-                    const struct stat& ownStatus, bool link) {
-    USHORT attributes = kindAttribute(kindStatus.st_mode);
-    if (!hostName.empty() && hostName[0] == '.') attributes |= FILE_HIDDEN;
-    const struct stat& permissions = link ? kindStatus : ownStatus;
-    if (isReadOnly(permissions)) attributes |= FILE_READONLY;
-    return attributes;
-}
 
 void closeAllSearches() {
     searches.clear();
-    forgetDeliveredStatus();
+    delivered.valid = false;
 }
-
-bool walkInProgress() { return openWalkSearches > 0; }
 
 bool takeDeliveredStatus(const FolderTable* table, uint32_t index, struct stat& own) {
-    bool usable = delivered.valid && delivered.table == table && delivered.index == index &&
-                  monotonicNow() - delivered.takenAt <= DELIVERED_STATUS_LIFETIME_NS;
+    bool usable = delivered.valid && delivered.table == table && table &&
+                  delivered.generation == table->generation && delivered.index == index;
     if (usable) own = delivered.own;
-    forgetDeliveredStatus();
+    delivered.valid = false;
     return usable;
 }
-
-void forgetDeliveredStatus() { delivered.valid = false; }
 
 }  // namespace hostfs
 
@@ -463,7 +404,7 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
     if (cbBuf < sizeof(FILEFINDBUF)) return ERROR_BUFFER_OVERFLOW;
     if (pcSearch) *pcSearch = 0;
     // Walks that have left a folder leave its table behind.
-    dropReleasedTables();
+    dropReleasedTables(tableOnADriveChain);
     ResolvedPath path = resolveParent(pszFSpec);
     if (path.error) return path.error;
     if (path.lastName.empty()) return ERROR_NO_MORE_FILES;
@@ -498,14 +439,18 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
     if (error) return error;
     search->holdTable();
     *folderTableSlot(path) = search->table;
-    if (search->walk && !search->kindsOnly && statusPrefetchWorthwhile(search->listing->size()))
-        search->prefetch = startStatusPrefetch(search->folder.get(), namesToPrefetch(*search),
-                                               (ulReserved & FIND_DELETES_FILES) != 0);
+    // A walk that deletes changes the folder as it goes; only the others read ahead.
+    search->deletes = search->walk && (ulReserved & FIND_DELETES_FILES) != 0;
+    if (search->walk && !search->kindsOnly && !search->deletes &&
+        readAheadWorthwhile(search->listing->size())) {
+        search->readAhead = startReadAhead(search->folder.get(), namesToReadAhead(*search));
+        search->readAheadGeneration = search->table->generation;
+    }
     FILEFINDBUF record{};
     if (!deliverNext(*search, record)) return ERROR_NO_MORE_FILES;
     error = storeSearch(std::move(search), phdir);
     if (error) {
-        forgetDeliveredStatus();  // its search is gone
+        delivered.valid = false;  // its search is gone
         return error;
     }
     *pffb = record;
@@ -530,10 +475,10 @@ USHORT DosFindNext(HDIR hdir, FILEFINDBUF* pffb, USHORT cbBuf, USHORT* pcSearch)
 USHORT DosFindClose(HDIR hdir) {
     if (USHORT f = platformFault("DosFindClose")) return f;
     if (!searchOf(hdir)) return ERROR_INVALID_HANDLE;
-    if (delivered.search == searches[hdir - 1].get()) forgetDeliveredStatus();
+    if (delivered.search == searches[hdir - 1].get()) delivered.valid = false;
     searches[hdir - 1].reset();
     while (!searches.empty() && !searches.back()) searches.pop_back();
-    dropReleasedTables();
+    dropReleasedTables(tableOnADriveChain);
     return NO_ERROR;
 }
 

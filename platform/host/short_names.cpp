@@ -1,5 +1,7 @@
 // Short names of the old form for host entries, and the per-folder tables
 // that keep every name given out meaning the same host entry.
+#include "platform/host/short_names.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -11,7 +13,7 @@
 #include <ctime>
 #include <optional>
 
-#include "platform/host/hostfs_internal.h"
+#include "platform/host/host_errors.h"
 #include "platform/host/name_text.h"
 
 namespace hostfs {
@@ -28,10 +30,54 @@ constexpr long long WHOLE_SECONDS_GRANULARITY_NS = 2'000'000'000;
 // How long a table read counts as showing that a host name has no case twin.
 constexpr long long HOST_NAME_TRUST_NS = 1'000'000'000;
 
-std::unordered_map<EntryIdentity, std::unique_ptr<FolderTable>, EntryIdentityHash> tables;
-// Tables that only walks used, whose last search has closed: dropped as soon
-// as no drive's current directory chain points to them either.
-std::vector<FolderTable*> releasedTables;
+
+// Names one after the other, each ended by a NUL, and where each begins: a
+// folder's new names without an allocation each.
+struct NameList {
+    std::vector<char> text;
+    std::vector<uint32_t> at;
+    size_t size() const { return at.size(); }
+    std::string_view operator[](size_t i) const {
+        size_t end = i + 1 < at.size() ? at[i + 1] : text.size();
+        return std::string_view(text.data() + at[i], end - at[i] - 1);
+    }
+    void add(std::string_view name) {
+        size_t begin = text.size();
+        at.push_back(uint32_t(begin));
+        text.resize(begin + name.size() + 1);
+        std::memcpy(text.data() + begin, name.data(), name.size());
+        text[begin + name.size()] = '\0';
+    }
+};
+
+// The folder tables, and the room their reads keep from one read to the
+// next so that a walk's many small folders cost no allocation each. Only the
+// program's thread uses them.
+struct FolderTables {
+    std::unordered_map<EntryIdentity, std::unique_ptr<FolderTable>, EntryIdentityHash> byFolder;
+    // Tables that only walks used, whose last search has closed: dropped as
+    // soon as no drive's current directory chain points to them either.
+    std::vector<FolderTable*> released;
+    unsigned openWalkSearches = 0;  // searches of tree walks (FIND_WALK) open
+    uint64_t lastGeneration = 0;    // the last generation given to a table
+    // A read's scratch (see emptyScratch).
+    std::vector<char> directoryBuffer;
+    NameList newcomers;
+    std::vector<uint32_t> newcomerSlots;
+    std::vector<uint32_t> indices;
+    // addNewcomers' scratch.
+    std::vector<uint32_t> hashes;
+    std::vector<uint8_t> kinds;
+    NameIndex newcomersByName;
+    std::vector<uint32_t> needAlias;
+};
+FolderTables folderTables;
+auto& tables = folderTables.byFolder;
+auto& releasedTables = folderTables.released;
+
+// A new generation for a table that has changed (or is new): never one that
+// any table has had.
+void bumpGeneration(FolderTable& table) { table.generation = ++folderTables.lastGeneration; }
 
 constexpr bool allowedInName(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '~';
@@ -215,24 +261,6 @@ std::string nextAlias(FolderTable& table, std::string_view hostName) {
     return alias;
 }
 
-// Names one after the other, each ended by a NUL, and where each begins: a
-// folder's new names without an allocation each.
-struct NameList {
-    std::vector<char> text;
-    std::vector<uint32_t> at;
-    size_t size() const { return at.size(); }
-    std::string_view operator[](size_t i) const {
-        size_t end = i + 1 < at.size() ? at[i + 1] : text.size();
-        return std::string_view(text.data() + at[i], end - at[i] - 1);
-    }
-    void add(std::string_view name) {
-        size_t begin = text.size();
-        at.push_back(uint32_t(begin));
-        text.resize(begin + name.size() + 1);
-        std::memcpy(text.data() + begin, name.data(), name.size());
-        text[begin + name.size()] = '\0';
-    }
-};
 
 // The longest name of the old form: 8.3, in bytes; a letter of code page
 // 437 takes up to three of them in UTF-8.
@@ -261,9 +289,10 @@ std::string_view upperCasedInto(std::string_view text, char* buffer /* OLD_FORM_
 
 // Empties a scratch vector kept between calls, so that a walk's many small
 // folders cost no allocation each; a large folder's room is given back.
+constexpr size_t KEPT_ROOM = 4096;  // entries
+
 template <typename T>
 void emptyScratch(std::vector<T>& scratch) {
-    constexpr size_t KEPT_ROOM = 4096;  // entries
     if (scratch.capacity() > KEPT_ROOM)
         std::vector<T>().swap(scratch);
     else
@@ -274,10 +303,10 @@ void emptyScratch(std::vector<T>& scratch) {
 // into indices. Names that are their own short names come first, so that no
 // alias takes one of them; the aliases then go by host-name order.
 void addNewcomers(FolderTable& table, const NameList& names, std::vector<uint32_t>& indices) {
-    static thread_local std::vector<uint32_t> hashes;
-    static thread_local std::vector<uint8_t> kinds;
-    static thread_local std::vector<uint32_t> seen;
-    static thread_local std::vector<uint32_t> needAlias;
+    std::vector<uint32_t>& hashes = folderTables.hashes;
+    std::vector<uint8_t>& kinds = folderTables.kinds;
+    NameIndex& seen = folderTables.newcomersByName;
+    std::vector<uint32_t>& needAlias = folderTables.needAlias;
     size_t count = names.size();
     // In a table that has never held a name, no newcomer can clash with one.
     bool firstNames = table.entries.empty();
@@ -298,24 +327,19 @@ void addNewcomers(FolderTable& table, const NameList& names, std::vector<uint32_
         if (kinds[i] != NOT_OLD_FORM) ++oldFormCount;
     }
     table.names.reserve(table.names.size() + nameBytes);
-    // The old-form newcomers by their hash, each name once (newcomer + 1).
-    size_t size = 16;
-    while (size < oldFormCount * 2) size *= 2;
-    seen.assign(size, 0);
+    // The old-form newcomers by their names, each name once; a large
+    // folder's room is given back.
+    if (seen.slots.size() > 4 * KEPT_ROOM) seen = NameIndex();
+    indexClear(seen);
+    indexReserve(seen, oldFormCount);
     for (size_t i = 0; i < count; ++i) {
         if (kinds[i] == NOT_OLD_FORM) continue;
-        size_t at = hashes[i] & (size - 1);
-        for (;; at = (at + 1) & (size - 1)) {
-            if (seen[at] == 0) {
-                seen[at] = uint32_t(i + 1);
-                break;
-            }
-            size_t other = seen[at] - 1;
-            if (hashes[other] == hashes[i] && foldedEqual(names[other], names[i])) {
-                kinds[other] = kinds[i] = SHARED_NAME;
-                break;
-            }
-        }
+        bool twin = indexVisit(seen, hashes[i], [&](uint32_t other) {
+            if (!foldedEqual(names[other], names[i])) return false;
+            kinds[other] = kinds[i] = SHARED_NAME;
+            return true;
+        });
+        if (!twin) indexAdd(seen, hashes[i], uint32_t(i));
     }
     indexReserve(table.byName, count);  // aliases add one more each as they come
     needAlias.clear();
@@ -353,7 +377,6 @@ void addNewcomers(FolderTable& table, const NameList& names, std::vector<uint32_
     }
     emptyScratch(hashes);
     emptyScratch(kinds);
-    emptyScratch(seen);
     emptyScratch(needAlias);
 }
 
@@ -366,6 +389,7 @@ FolderTable& tableOf(const struct stat& folder, bool bySearch = false) {
         slot->device = folder.st_dev;
         slot->inode = folder.st_ino;
         slot->walkOnly = bySearch;
+        bumpGeneration(*slot);
     } else if (!bySearch) {
         slot->walkOnly = false;
     }
@@ -376,7 +400,7 @@ FolderTable& tableOf(const struct stat& folder, bool bySearch = false) {
 // program), so the table is kept from then on; a walk's own lookups (entering
 // and removing what it found) hold nothing beyond the walk.
 void noteLookup(FolderTable& table) {
-    if (!walkInProgress()) table.walkOnly = false;
+    if (folderTables.openWalkSearches == 0) table.walkOnly = false;
 }
 
 FolderTable* existingTable(int dirFd, FolderTable** slot) {
@@ -465,6 +489,11 @@ void indexReserve(NameIndex& index, size_t count) {
     }
 }
 
+void indexClear(NameIndex& index) {
+    std::fill(index.slots.begin(), index.slots.end(), 0);
+    index.used = 0;
+}
+
 void indexAdd(NameIndex& index, uint32_t hash, uint32_t entry) {
     indexReserve(index, 1);
     size_t mask = index.slots.size() - 1;
@@ -535,10 +564,10 @@ USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePoint
     tablePointer = &table;
     uint64_t scan = ++table.scanCount;
     // The names the table does not know yet and their positions in the
-    // listing; kept between reads (see emptyScratch).
-    static thread_local NameList newcomers;
-    static thread_local std::vector<uint32_t> newcomerSlots;
-    static thread_local std::vector<uint32_t> indices;
+    // listing.
+    NameList& newcomers = folderTables.newcomers;
+    std::vector<uint32_t>& newcomerSlots = folderTables.newcomerSlots;
+    std::vector<uint32_t>& indices = folderTables.indices;
     newcomers.text.clear();
     newcomers.at.clear();
     newcomerSlots.clear();
@@ -564,7 +593,7 @@ USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePoint
         }
     };
     // A folder removed meanwhile (ENOENT) has nothing left in it.
-    if (!removed && readDirectoryEntries(reader, list) != 0 && errno != ENOENT)
+    if (!removed && readDirectoryEntries(reader, folderTables.directoryBuffer, list) != 0 && errno != ENOENT)
         return errorFromErrno(errno);
     if (anyPresent) {
         for (uint32_t i = 0; i < table.entries.size(); ++i) {
@@ -609,19 +638,25 @@ USHORT scanFolder(int dirFd, FolderTable*& tablePointer, SharedListing* listing,
     return readFolder(dirFd, folder, tablePointer, listing, bySearch, reader);
 }
 
-void tableSearchOpened(FolderTable& table) { ++table.openSearches; }
+void tableSearchOpened(FolderTable& table, bool walk) {
+    ++table.openSearches;
+    if (walk) ++folderTables.openWalkSearches;
+}
 
-void tableSearchClosed(FolderTable& table) {
+void tableSearchClosed(FolderTable& table, bool walk) {
+    if (walk) --folderTables.openWalkSearches;
     if (--table.openSearches > 0 || !table.walkOnly || table.releasable) return;
     table.releasable = true;
     releasedTables.push_back(&table);
 }
 
-void dropReleasedTables() {
+bool walkInProgress() { return folderTables.openWalkSearches > 0; }
+
+void dropReleasedTables(bool (*stillHeld)(const FolderTable* table)) {
     for (size_t i = 0; i < releasedTables.size();) {
         FolderTable* table = releasedTables[i];
         bool unused = table->walkOnly && table->openSearches == 0;
-        if (unused && tableOnADriveChain(table)) {
+        if (unused && stillHeld(table)) {
             ++i;  // still a current directory: looked at again later
             continue;
         }
@@ -631,7 +666,6 @@ void dropReleasedTables() {
             table->releasable = false;
             continue;
         }
-        forgetDeliveredStatus();  // it may name the table
         auto it = tables.find(EntryIdentity{table->device, table->inode});
         if (it != tables.end() && it->second.get() == table) tables.erase(it);
     }
@@ -717,6 +751,7 @@ void noteAdded(int dirFd, const std::string& hostName, FolderTable** slot) {
     FolderTable* table = existingTable(dirFd, slot);
     if (!table || table->scanCount == 0) return;
     noteLookup(*table);
+    bumpGeneration(*table);
     table->lastListingValid = false;
     if (!presentEntry(*table, hostName)) {
         NameList names;
@@ -730,14 +765,21 @@ void noteRemoved(int dirFd, const std::string& hostName, FolderTable** slot) {
     FolderTable* table = existingTable(dirFd, slot);
     if (!table || table->scanCount == 0) return;
     noteLookup(*table);
+    bumpGeneration(*table);
     table->lastListingValid = false;
     if (std::optional<uint32_t> index = presentEntry(*table, hostName)) markGone(*table, *index);
 }
 
+void noteChanged(int dirFd, FolderTable** slot) {
+    if (FolderTable* table = existingTable(dirFd, slot)) bumpGeneration(*table);
+}
+
 void forgetFolderTables() {
-    forgetDeliveredStatus();  // it names a table
-    releasedTables.clear();
-    tables.clear();
+    // The generations go on, so that nothing kept of a table forgotten here
+    // is taken for one of a new table.
+    uint64_t lastGeneration = folderTables.lastGeneration;
+    folderTables = FolderTables();
+    folderTables.lastGeneration = lastGeneration;
 }
 
 std::string shortNameOf(int dirFd, const std::string& hostName) {

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "platform/host/hostfs.h"
-#include "platform/host/hostfs_internal.h"
+#include "platform/host/paths.h"
 #include "platform/host/name_text.h"
 
 namespace hostfs {

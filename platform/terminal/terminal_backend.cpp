@@ -30,6 +30,7 @@
 
 #include "platform/backend.h"
 #include "platform/common/screen.h"
+#include "platform/common/threads.h"
 #include "platform/host/hostfs.h"
 #include "platform/standard_streams.h"
 #include "platform/terminal/terminal_input.h"
@@ -61,14 +62,17 @@ void drainPipe(int fd) {
     }
 }
 
-void poke(int fd) {
+void writeWakeByte(int fd) {
     char byte = 1;
     if (fd >= 0) (void)!write(fd, &byte, 1);
 }
 
 // ---------------------------------------------------------------------------
-// Output: what the terminal shows. Everything here is guarded by mutex, which
-// is taken before the screen's own lock and before the input's.
+// Output: what the terminal shows. mutex guards the renderer and the fields
+// from bell to shownChange, and every write to the terminal; it is taken
+// before the cell screen's own lock and before input.mutex, never after
+// either. The atomics are looked at without it; wake and thread are set up
+// before the writer starts; lastFrame is the writer's own.
 
 struct Output {
     std::mutex mutex;
@@ -77,7 +81,7 @@ struct Output {
     std::string out;  // reused for every frame
     bool repaint = true;
     bool noticeShown = false;
-    bool aside = false;  // a session has the terminal
+    bool sessionHasTerminal = false;
     unsigned long shownChange = 0;
     std::atomic<bool> tooSmall{false};
     std::atomic<bool> dirty{true};  // the cells changed since the last frame
@@ -91,8 +95,10 @@ Output output;
 
 // ---------------------------------------------------------------------------
 // Input: the decoded keys and mouse events in arrival order, and what the
-// program's thread waits for. Guarded by mutex; changed is notified whenever
-// something the program's thread may wait for happens.
+// program's thread waits for. mutex guards the fields from ready to stop;
+// changed is notified whenever something the program's thread may wait for
+// happens. gone is looked at without it; control and thread are set up
+// before the reader starts.
 
 struct Input {
     std::mutex mutex;
@@ -149,7 +155,7 @@ void noteFrameShown(unsigned long change) {
 
 // Brings the terminal up to date with the cells.
 void flushScreenLocked() {
-    if (output.aside) return;
+    if (output.sessionHasTerminal) return;
     output.dirty = false;
     CellScreen screen = snapshotCellScreen();
     if (output.tooSmall) {
@@ -176,7 +182,7 @@ void handleSignalRequestsLocked() {
     bool resumed = takeResumeRequest();
     bool resized = takeResizeRequest();
     // A session has the terminal: the screen comes back in full after it.
-    if (output.aside || !(resumed || resized)) return;
+    if (output.sessionHasTerminal || !(resumed || resized)) return;
     if (resumed) enterProgramModes(true);
     bool wasSmall = output.tooSmall;
     redrawEverything();
@@ -189,11 +195,10 @@ void handleSignalRequestsLocked() {
 
 // Called by the cell screen after every change, on the program's thread.
 void onCellsChanged() {
-    if (!output.dirty.exchange(true)) poke(output.wake[1]);
+    if (!output.dirty.exchange(true)) writeWakeByte(output.wake[1]);
 }
 
 void writerLoop() {
-    useSignalStackOnThisThread();
     for (;;) {
         int timeout = -1;
         if (output.dirty) {
@@ -202,7 +207,7 @@ void writerLoop() {
         }
         pollfd fds[2] = {{output.wake[0], POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
         int ready = poll(fds, signalWakeFd() >= 0 ? 2 : 1, timeout);
-        // Emptied before the stop is looked at: a stop's poke drained after a
+        // Emptied before the stop is looked at: a stop's wake byte drained after a
         // look that saw no stop would be lost, and the writer would poll for
         // ever while the program's exit waits for it.
         drainPipe(output.wake[0]);
@@ -211,7 +216,7 @@ void writerLoop() {
         if (ready > 0 && signalWakeFd() >= 0 && (fds[1].revents & POLLIN))
             handleSignalRequestsLocked();
         ULONG now = nowMilliseconds();
-        if (output.dirty && !output.aside && now - output.lastFrame >= FRAME_INTERVAL_MS) {
+        if (output.dirty && !output.sessionHasTerminal && now - output.lastFrame >= FRAME_INTERVAL_MS) {
             flushScreenLocked();
             output.lastFrame = now;
         }
@@ -265,7 +270,6 @@ bool waitWhilePaused() {
 }
 
 void readerLoop() {
-    useSignalStackOnThisThread();
     char bytes[READ_CHUNK];
     while (waitWhilePaused()) {
         int timeout = -1;
@@ -305,7 +309,7 @@ void readerLoop() {
 void pauseReader() {
     std::unique_lock<std::mutex> lock(input.mutex);
     input.paused = true;
-    poke(input.control[1]);
+    writeWakeByte(input.control[1]);
     input.changed.wait(lock, [] { return input.idle || input.stop || input.gone; });
 }
 
@@ -318,7 +322,7 @@ void resumeReader() {
 void stopThreads() {
     if (output.thread.joinable()) {
         output.stop = true;
-        poke(output.wake[1]);
+        writeWakeByte(output.wake[1]);
         output.thread.join();
     }
     if (input.thread.joinable()) {
@@ -327,13 +331,15 @@ void stopThreads() {
             input.stop = true;
             input.changed.notify_all();
         }
-        poke(input.control[1]);
+        writeWakeByte(input.control[1]);
         input.thread.join();
     }
 }
 
 // ---------------------------------------------------------------------------
-// The program's thread: the backend's calls. They hold input.mutex only.
+// The program's thread: the backend's calls. The input calls take
+// input.mutex, the output calls (beep, flush, a session's start and end)
+// output.mutex; none holds input.mutex while it takes output.mutex.
 
 using InputLock = std::unique_lock<std::mutex>;
 
@@ -428,7 +434,7 @@ void putScreenAside() {
     pauseReader();
     std::lock_guard<std::mutex> lock(output.mutex);
     flushScreenLocked();
-    output.aside = true;
+    output.sessionHasTerminal = true;
     leaveProgramModes();
     // The program starts on a clean terminal; the cells are drawn again after it.
     writeTerminal(output.renderer->resetAttributes() + output.renderer->clearScreen());
@@ -437,7 +443,7 @@ void putScreenAside() {
 void bringScreenBack() {
     {
         std::lock_guard<std::mutex> lock(output.mutex);
-        output.aside = false;
+        output.sessionHasTerminal = false;
         enterProgramModes();
         redrawEverything();
         flushScreenLocked();
@@ -467,8 +473,9 @@ const PlatformBackend TERMINAL = {
     beep,       startSession, writeStdout,  exitProcess, flush,     nullptr,
 };
 
-// The reader and the writer, with the program's signals blocked so that
-// their handlers always run on the program's thread.
+// The reader and the writer, started as every thread is (so the program's
+// signals are handled on its own thread and a crash on either restores the
+// terminal).
 void startThreads() {
     if (!makePipe(output.wake) || !makePipe(input.control)) {
         std::fprintf(stderr, "korvanel: cannot set up the terminal (error %d)\n", errno);
@@ -476,11 +483,8 @@ void startThreads() {
         std::exit(1);
     }
     setCellScreenListener(onCellsChanged);
-    sigset_t before;
-    blockProgramSignals(before);
-    input.thread = std::thread(readerLoop);
-    output.thread = std::thread(writerLoop);
-    restoreSignalMask(before);
+    input.thread = startThread("korvanel-reader", readerLoop);
+    output.thread = startThread("korvanel-writer", writerLoop);
     // Any other way out of the process ends the threads before the statics go.
     std::atexit(stopThreads);
 }

@@ -20,6 +20,7 @@
 // so that a build without sanitizers has none.
 extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
 
+#include "platform/common/threads.h"
 #include "platform/host/hostfs.h"
 
 namespace {
@@ -53,13 +54,6 @@ Flag writeGate{WRITES_OPEN};
 // sanitizer's handler, or the default), to hand the crash on to.
 constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction previousCrashAction[std::size(CRASH_SIGNALS)];
-
-// Alternate signal stacks, one a thread, so that a handler still runs when a
-// thread's own stack is exhausted. Big enough for a sanitizer's report.
-constexpr size_t SIGNAL_STACK_SIZE = 256 * 1024;
-constexpr size_t SIGNAL_STACK_COUNT = 4;
-alignas(64) char signalStacks[SIGNAL_STACK_COUNT][SIGNAL_STACK_SIZE];
-std::atomic<size_t> signalStacksUsed{0};
 
 char enterSequence[SEQUENCE_CAPACITY];
 size_t enterLength = 0;
@@ -422,23 +416,3 @@ void writeTerminal(const std::string& bytes) {
     writeGate.compare_exchange_strong(expected, WRITES_OPEN);
 }
 
-void useSignalStackOnThisThread() {
-    stack_t current{};
-    // A sanitizer may have given the thread one already; it is kept.
-    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
-    size_t index = signalStacksUsed.fetch_add(1);
-    if (index >= SIGNAL_STACK_COUNT) return;
-    stack_t stack{};
-    stack.ss_sp = signalStacks[index];
-    stack.ss_size = SIGNAL_STACK_SIZE;
-    sigaltstack(&stack, nullptr);
-}
-
-void blockProgramSignals(sigset_t& before) {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGCONT, SIGTSTP}) sigaddset(&set, s);
-    pthread_sigmask(SIG_BLOCK, &set, &before);
-}
-
-void restoreSignalMask(const sigset_t& before) { pthread_sigmask(SIG_SETMASK, &before, nullptr); }

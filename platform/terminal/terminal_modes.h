@@ -77,11 +77,3 @@ void waitForOneKey(const char* prompt);
 // Callers take turns (the backend's output lock): one write at a time.
 void writeTerminal(const std::string& bytes);
 
-// Gives the calling thread an alternate stack for signal handlers, unless it
-// has one, so a crash handler runs even on an exhausted stack.
-void useSignalStackOnThisThread();
-// The signals handled on the program's own thread (the terminating ones, stop,
-// continue, resize) blocked for the calling thread; threads started meanwhile
-// inherit it. restoreSignalMask puts back what was before.
-void blockProgramSignals(sigset_t& before);
-void restoreSignalMask(const sigset_t& before);

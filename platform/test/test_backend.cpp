@@ -11,6 +11,7 @@
 #include "platform/common/cp437.h"
 #include "platform/common/devices.h"
 #include "platform/common/screen.h"
+#include "platform/common/threads.h"
 #include "platform/host/hostfs.h"
 
 namespace testbackend {
@@ -274,7 +275,7 @@ void startProgram(std::function<void()> body) {
         runState = RunState::Running;
         abortRequested = false;
     }
-    programThread = std::thread([body = std::move(body)] {
+    programThread = startThread("korvanel-test", [body = std::move(body)] {
         programThreadId = std::this_thread::get_id();
         try {
             body();

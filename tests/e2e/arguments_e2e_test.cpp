@@ -28,20 +28,31 @@ struct Finished {
     std::string err;
 };
 
+// Where a standard stream of the program goes.
+enum class Sink { Pipe, FullDevice };
+
 // Runs the program in a session of its own (so it has no controlling
 // terminal: had it tried to set one up, it would end with "no terminal to run
 // in"), with its input from /dev/null and these settings only; kills it after
-// ten seconds.
+// ten seconds. Its output and errors are read from pipes, or go to /dev/full,
+// where every write fails.
 Finished runWithoutTerminal(const std::vector<std::string>& arguments,
-                            const std::vector<std::string>& settings) {
+                            const std::vector<std::string>& settings,
+                            Sink output = Sink::Pipe, Sink errors = Sink::Pipe) {
     Finished result;
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return result;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    if (output == Sink::Pipe)
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+    if (errors == Sink::Pipe)
+        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/full", O_WRONLY, 0);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
@@ -113,11 +124,20 @@ TEST_F(ArgumentsTest, HelpPrintsTheUsageOnStandardOutputAndEndsWithZero) {
                   fs::path(KORVANEL_BINARY).parent_path().string() + "/korvanel.ini\n",
               std::string("installed with it    "), std::string("korvanel(1)")})
             EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
-        // Nothing for a terminal: no escape sequence, and no line wider than the screen.
+        // Nothing for a terminal: no escape sequence, and no line wider than
+        // the screen but those that name a place, whose length is the path's.
         EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+        const std::string places[] = {folder, fs::path(KORVANEL_BINARY).parent_path().parent_path()};
         size_t start = 0;
-        for (size_t end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1)
-            EXPECT_LE(end - start, 79u) << run.out.substr(start, end - start);
+        for (size_t end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
+            std::string line = run.out.substr(start, end - start);
+            bool namesPlace = false;
+            for (const std::string& place : places)
+                namesPlace = namesPlace || line.find(place) != std::string::npos;
+            if (!namesPlace) {
+                EXPECT_LE(line.size(), 79u) << line;
+            }
+        }
     }
 }
 
@@ -160,6 +180,31 @@ TEST_F(ArgumentsTest, AnyOtherDoubleDashArgumentIsRefusedWithOneLineAndCodeTwo) 
     }
 }
 
+TEST_F(ArgumentsTest, AnAnswerThatCannotBeWrittenEndsWithAFailure) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full to write to";
+    const std::string lost = "korvanel: the answer could not be written\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        Sink output, errors;
+        int status;
+        std::string err;  // what standard error shows, when it is a pipe
+    };
+    const Case cases[] = {
+        {{"--help"}, Sink::FullDevice, Sink::Pipe, 1, lost},
+        {{"--version"}, Sink::FullDevice, Sink::Pipe, 1, lost},
+        {{"--help"}, Sink::FullDevice, Sink::FullDevice, 1, ""},
+        {{"--version"}, Sink::FullDevice, Sink::FullDevice, 1, ""},
+        // A refusal is a failure already, written or not.
+        {{"--bogus"}, Sink::Pipe, Sink::FullDevice, 2, ""},
+    };
+    for (const Case& c : cases) {
+        Finished run = runWithoutTerminal(c.arguments, settings, c.output, c.errors);
+        EXPECT_EQ(run.status, c.status) << c.arguments[0] << "\n" << run.err;
+        EXPECT_EQ(run.err, c.err) << c.arguments[0];
+        EXPECT_EQ(run.out, "") << c.arguments[0];
+    }
+}
+
 TEST_F(ArgumentsTest, AnArgumentWithoutDoubleDashStillStartsTheProgram) {
     // Without a terminal the start stops where the terminal is set up: the
     // argument was not taken for an option.
@@ -171,7 +216,7 @@ TEST_F(ArgumentsTest, AnArgumentWithoutDoubleDashStillStartsTheProgram) {
 TEST(ArgumentsInTmuxTest, VersionLeavesTheTerminalAsItWas) {
     TmuxSession t;
     ASSERT_TRUE(t.startShell() && t.waitForText("$"));
-    t.typeText(std::string(KORVANEL_BINARY) + " --version; echo status=$?");
+    t.typeText(shellWord(KORVANEL_BINARY) + " --version; echo status=$?");
     t.sendKeys({"Enter"});
     ASSERT_TRUE(t.waitForText("status=0")) << t.screen();
     EXPECT_NE(t.screen().find("korvanel " KORVANEL_VERSION "\nstatus=0"), std::string::npos)

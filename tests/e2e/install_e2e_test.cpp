@@ -53,10 +53,17 @@ TEST(InstallTest, TheInstalledProgramFindsTheConfigurationInstalledWithIt) {
     struct stat program{};
     ASSERT_EQ(stat((prefix + "/bin/korvanel").c_str(), &program), 0);
     EXPECT_TRUE(S_ISREG(program.st_mode) && (program.st_mode & 0111) == 0111);
-    EXPECT_TRUE(fs::is_regular_file(prefix + "/share/man/man1/korvanel.1"));
-    EXPECT_NE(contents(prefix + "/share/man/man1/korvanel.1").find(".TH KORVANEL 1"),
+    // The manual page and the changelog compressed, as man and Debian read them.
+    std::string page = t.folder() + "/page.log";
+    EXPECT_EQ(run("gzip -dc '" + prefix + "/share/man/man1/korvanel.1.gz'", page), 0);
+    EXPECT_NE(contents(page).find(".TH KORVANEL 1"), std::string::npos) << contents(page);
+    EXPECT_EQ(run("gzip -dc '" + prefix + "/share/doc/korvanel/changelog.gz'", page), 0);
+    EXPECT_EQ(contents(page).rfind("korvanel (" KORVANEL_VERSION ") ", 0), 0u) << contents(page);
+    // The short README of the installed files, not the one of the sources.
+    EXPECT_NE(contents(prefix + "/share/doc/korvanel/README").find("man korvanel"),
               std::string::npos);
-    EXPECT_TRUE(fs::is_regular_file(prefix + "/share/doc/korvanel/README.md"));
+    EXPECT_FALSE(fs::exists(prefix + "/share/doc/korvanel/README.md"));
+    EXPECT_TRUE(fs::is_regular_file(prefix + "/share/doc/korvanel/copyright"));
     std::string shipped = contents(KORVANEL_SOURCE_DIR "/korvanel.ini");
     ASSERT_FALSE(shipped.empty());
     EXPECT_EQ(contents(prefix + "/share/korvanel/korvanel.ini"), shipped);
@@ -77,24 +84,33 @@ TEST(InstallTest, TheInstalledProgramFindsTheConfigurationInstalledWithIt) {
     EXPECT_FALSE(fs::exists(t.folder() + "/home/.config"));
 }
 
-TEST(InstallTest, TheDebianPackageHoldsTheSameFilesAndNamesItsDependencies) {
-    if (std::system("command -v dpkg-deb >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "dpkg-deb is not installed";
-    TmuxSession folder;  // only for its temporary folder
-    std::string out = folder.folder() + "/package";
-    std::string log = folder.folder() + "/cpack.log";
-    ASSERT_EQ(run("'" KORVANEL_CPACK "' -G DEB --config '" KORVANEL_BUILD_DIR
-                  "/CPackConfig.cmake' -B '" + out + "'",
-                  log),
-              0)
-        << contents(log);
-    std::string package;
+// cpack -G DEB into the folder; the package's path, or "" (the log says why).
+std::string makePackage(const std::string& folder, const std::string& log) {
+    std::string out = folder + "/package";
+    if (run("'" KORVANEL_CPACK "' -G DEB --config '" KORVANEL_BUILD_DIR
+            "/CPackConfig.cmake' -B '" + out + "'",
+            log) != 0)
+        return "";
     for (const fs::directory_entry& entry : fs::directory_iterator(out))
-        if (entry.path().extension() == ".deb") package = entry.path().string();
+        if (entry.path().extension() == ".deb") return entry.path().string();
+    return "";
+}
+
+bool installed(const char* program) {
+    return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+TEST(InstallTest, TheDebianPackageHoldsTheSameFilesAndNamesItsDependencies) {
+    if (!installed("dpkg-deb")) GTEST_SKIP() << "dpkg-deb is not installed";
+    TmuxSession folder;  // only for its temporary folder
+    std::string log = folder.folder() + "/cpack.log";
+    std::string package = makePackage(folder.folder(), log);
     ASSERT_FALSE(package.empty()) << contents(log);
     EXPECT_EQ(fs::path(package).filename().string().rfind("korvanel_" KORVANEL_VERSION "_", 0), 0u);
 
-    ASSERT_EQ(run("dpkg-deb -f '" + package + "' Package Version Depends", log), 0);
+    ASSERT_EQ(run("dpkg-deb -f '" + package + "' Package Version Depends Recommends Maintainer",
+                  log),
+              0);
     std::string fields = contents(log);
     EXPECT_NE(fields.find("Package: korvanel\n"), std::string::npos) << fields;
     EXPECT_NE(fields.find("Version: " KORVANEL_VERSION "\n"), std::string::npos) << fields;
@@ -102,12 +118,42 @@ TEST(InstallTest, TheDebianPackageHoldsTheSameFilesAndNamesItsDependencies) {
     // except in a sanitizer build).
     for (const char* dependency : {"libc6", "libtinfo6"})
         EXPECT_NE(fields.find(dependency), std::string::npos) << dependency << "\n" << fields;
+    // What the shipped configuration starts, and a contact with an address.
+    for (const char* part : {"Recommends: less, ", " | editor, file\n", "Maintainer: ", "@"})
+        EXPECT_NE(fields.find(part), std::string::npos) << part << "\n" << fields;
 
     ASSERT_EQ(run("dpkg-deb -c '" + package + "'", log), 0);
     std::string files = contents(log);
-    for (const char* file : {" ./usr/bin/korvanel\n", " ./usr/share/man/man1/korvanel.1\n",
-                             " ./usr/share/korvanel/korvanel.ini\n"})
+    for (const char* file :
+         {" ./usr/bin/korvanel\n", " ./usr/share/man/man1/korvanel.1.gz\n",
+          " ./usr/share/korvanel/korvanel.ini\n", " ./usr/share/doc/korvanel/README\n",
+          " ./usr/share/doc/korvanel/copyright\n", " ./usr/share/doc/korvanel/changelog.gz\n"})
         EXPECT_NE(files.find(file), std::string::npos) << file << "\n" << files;
+}
+
+TEST(InstallTest, TheDebianPackagePassesLintianWithoutErrorsOrWarnings) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer build's program, without the hardening flags and with the "
+                    "sanitizer's runtime, is not the one a package ships";
+#endif
+    if (!installed("lintian")) GTEST_SKIP() << "lintian is not installed (Debian: lintian)";
+    if (!installed("dpkg-deb")) GTEST_SKIP() << "dpkg-deb is not installed";
+    TmuxSession folder;  // only for its temporary folder
+    std::string log = folder.folder() + "/cpack.log";
+    std::string package = makePackage(folder.folder(), log);
+    ASSERT_FALSE(package.empty()) << contents(log);
+    // Every tag is shown (-I: the informational ones too); errors and
+    // warnings fail. lintian keeps its work in TMPDIR: the test's folder.
+    std::string lintianLog = folder.folder() + "/lintian.log";
+    int status = run("TMPDIR='" + folder.folder() + "/tmp' lintian -I --fail-on error,warning '" +
+                         package + "'",
+                     lintianLog);
+    std::string tags = contents(lintianLog);
+    EXPECT_EQ(status, 0) << tags;
+    for (const char* kind : {"E: ", "W: "}) {
+        EXPECT_EQ(tags.rfind(kind, 0), std::string::npos) << tags;
+        EXPECT_EQ(tags.find(std::string("\n") + kind), std::string::npos) << tags;
+    }
 }
 
 }  // namespace

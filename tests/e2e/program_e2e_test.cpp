@@ -177,7 +177,7 @@ TEST_F(ProgramTest, TypedTextInCp437AndALoneEscClearingIt) {
 
 TEST_F(ProgramTest, ExitLeavesTheLastScreenAndAWorkingShell) {
     ASSERT_TRUE(t.startShell() && t.waitForText("$"));
-    t.typeText(KORVANEL_BINARY);
+    t.typeText(shellWord(KORVANEL_BINARY));
     t.sendKeys({"Enter"});
     ASSERT_TRUE(waitForPanels()) << t.screen();
     t.sendKeys({"Down"});
@@ -208,7 +208,7 @@ TEST_F(ProgramTest, ExitLeavesTheLastScreenAndAWorkingShell) {
 
 TEST_F(ProgramTest, TooManyArgumentsAreReportedAfterTheTerminalIsRestored) {
     ASSERT_TRUE(t.startShell() && t.waitForText("$"));
-    t.typeText(std::string(KORVANEL_BINARY) + " one two; echo status=$?");
+    t.typeText(shellWord(KORVANEL_BINARY) + " one two; echo status=$?");
     t.sendKeys({"Enter"});
     ASSERT_TRUE(t.waitForText("status=0", 10s)) << t.screen();
     EXPECT_NE(t.screen().find("program started incorrectly - too many arguments\nstatus=0"),

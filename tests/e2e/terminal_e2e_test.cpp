@@ -43,7 +43,7 @@ bool paneTerminalSettings(TmuxSession& t, termios& settings) {
 // Starts the program from a shell in the pane and waits until it has set up the terminal.
 int startProgramFromShell(TmuxSession& t) {
     if (!t.startShell() || !t.waitForText("$")) return -1;
-    t.typeText(KORVANEL_BINARY);
+    t.typeText(shellWord(KORVANEL_BINARY));
     t.sendKeys({"Enter"});
     if (!t.waitUntil([&] { return programModesOn(t); })) return -1;
     return t.childOfPane();
@@ -110,6 +110,11 @@ TEST(TerminalEndToEnd, SigtermRestoresTheTerminalForTheShell) {
 }
 
 TEST(TerminalEndToEnd, AStoppedProgramGivesTheTerminalBackAndComesBackWithItsScreen) {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "ThreadSanitizer runs the program's signal handlers itself, later and with "
+                    "every signal blocked, so the stop that the SIGTSTP handler raises does not "
+                    "stop the program";
+#endif
     TmuxSession t;
     int program = startProgramFromShell(t);
     ASSERT_GT(program, 0) << t.screen();
@@ -151,11 +156,11 @@ TEST(TerminalEndToEnd, EverySignalThatEndsTheProgramRestoresTheTerminalFirst) {
                    (settings.c_lflag & ICANON);
         }));
         // The program still dies of the signal, as the shell reports. Under the
-        // address sanitizer the faults go on to its handler, which reports
-        // them and ends the process its own way.
+        // address or the thread sanitizer the faults go on to its handler,
+        // which reports them and ends the process its own way.
         t.typeText("echo status=$?");
         t.sendKeys({"Enter"});
-#ifdef __SANITIZE_ADDRESS__
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         bool sanitizerEnds = c.signalNumber == SIGSEGV || c.signalNumber == SIGBUS ||
                              c.signalNumber == SIGFPE;
 #else
@@ -175,7 +180,7 @@ TEST(TerminalEndToEnd, ATerminalWithoutMouseReportingEndsTheProgramWithTheMouseE
     TmuxSession t;
     ASSERT_TRUE(t.startShell() && t.waitForText("$"));
     // vt100's description has no mouse reporting.
-    t.typeText(std::string("TERM=vt100 ") + KORVANEL_BINARY + "; echo status=$?");
+    t.typeText("TERM=vt100 " + shellWord(KORVANEL_BINARY) + "; echo status=$?");
     t.sendKeys({"Enter"});
     ASSERT_TRUE(t.waitForText("SYS0385", 10s)) << t.screen();
     t.sendKeys({"Enter"});  // dismisses the message box
@@ -185,7 +190,7 @@ TEST(TerminalEndToEnd, ATerminalWithoutMouseReportingEndsTheProgramWithTheMouseE
 TEST(TerminalEndToEnd, ATerminalWithoutADescriptionIsDrivenAsAnXtermLikeOne) {
     TmuxSession t;
     ASSERT_TRUE(t.startShell() && t.waitForText("$"));
-    t.typeText(std::string("TERM=no-such-terminal ") + KORVANEL_BINARY);
+    t.typeText("TERM=no-such-terminal " + shellWord(KORVANEL_BINARY));
     t.sendKeys({"Enter"});
     ASSERT_TRUE(t.waitForText("Korvanel")) << t.screen();
     EXPECT_TRUE(t.waitUntil([&] { return programModesOn(t); }));
@@ -197,8 +202,8 @@ TEST(TerminalEndToEnd, ATerminalWithoutADescriptionIsDrivenAsAnXtermLikeOne) {
 TEST(TerminalEndToEnd, AnUnusableDriveTableEndsTheProgramBeforeItTouchesTheTerminal) {
     TmuxSession t;
     ASSERT_TRUE(t.startShell() && t.waitForText("$"));
-    t.typeText("KORVANEL_DRIVES='C=" + t.folder() + "/missing' " + KORVANEL_BINARY +
-               "; echo status=$?");
+    t.typeText("KORVANEL_DRIVES=" + shellWord("C=" + t.folder() + "/missing") + " " +
+               shellWord(KORVANEL_BINARY) + "; echo status=$?");
     t.sendKeys({"Enter"});
     ASSERT_TRUE(t.waitForText("status=1")) << t.screen();
     EXPECT_NE(t.screen().find("korvanel: KORVANEL_DRIVES cannot be used"), std::string::npos)

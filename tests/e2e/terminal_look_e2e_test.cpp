@@ -178,7 +178,7 @@ TEST_F(LookTest, FullRedrawsClearInTheDefaultColours) {
     t.setEnvironment("COLORTERM=truecolor");
     ASSERT_TRUE(t.startShell(100, 30));
     t.recordOutput("output");
-    t.typeText(std::string("exec ") + KORVANEL_BINARY);
+    t.typeText("exec " + shellWord(KORVANEL_BINARY));
     t.sendKeys({"Enter"});
     ASSERT_TRUE(waitForPanels()) << t.screen();
     // The bar's brown is the last colour drawn; then a resize redraws everything.
@@ -249,7 +249,7 @@ TEST_F(LookTest, FunctionKeysOneToFourWhereTermSaysLinuxInsideTmux) {
 TEST_F(LookTest, KeysModesAreSetForTheRunAndPutBack) {
     ASSERT_TRUE(t.startShell());
     t.recordOutput("output");
-    t.typeText(std::string("exec ") + KORVANEL_BINARY);
+    t.typeText("exec " + shellWord(KORVANEL_BINARY));
     t.sendKeys({"Enter"});
     ASSERT_TRUE(waitForPanels()) << t.screen();
     // xterm's meta-sends-escape: saved, then set.

@@ -115,6 +115,12 @@ std::string trimmedRight(const std::string& text) {
     return end == std::string::npos ? "" : text.substr(0, end + 1);
 }
 
+std::string shellWord(const std::string& text) {
+    std::string word = "'";
+    for (char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
 std::vector<char*> execWords(const std::vector<std::string>& words) {
     std::vector<char*> pointers;
     for (const std::string& word : words) pointers.push_back(const_cast<char*>(word.c_str()));

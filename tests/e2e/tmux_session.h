@@ -103,6 +103,9 @@ std::vector<ScreenCell> parseCapturedLine(const std::string& line, int& foregrou
 
 // The text of a row with the trailing blanks taken off.
 std::string trimmedRight(const std::string& text);
+// The text as one word of a line typed into sh (a path with blanks or quotes,
+// say): in single quotes, each single quote in it closed, escaped and reopened.
+std::string shellWord(const std::string& text);
 
 // The words as the null-ended array of pointers that exec and posix_spawn
 // take; valid while the words are.

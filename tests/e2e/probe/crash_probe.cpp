@@ -1,5 +1,7 @@
 // The program itself, with one way in for the crash handler's test: SIGUSR1,
-// sent to its main thread, makes it crash as KORVANEL_CRASH says.
+// sent to any of its threads, makes that thread crash as KORVANEL_CRASH says.
+// The read-ahead workers are started at once, so that there is a helper
+// thread to crash.
 //   stack  its stack overflows (deep recursion on the thread's own stack)
 //   wild   it writes where nothing is mapped
 //   null   it writes through a null pointer (undefined behaviour the
@@ -8,9 +10,11 @@
 // Built only with the tests; the program users run has no such way in.
 #include <signal.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/read_ahead.h"
 #include "program/startup.h"
 #include "platform/terminal/terminal_backend.h"
 
@@ -42,6 +46,7 @@ void crash(int) {
 
 int main(int argc, char** argv) {
     signal(SIGUSR1, crash);
+    hostfs::readAheadWorthwhile(SIZE_MAX);
     installTerminalBackend();
     korvanelMain(argc, argv);
 }

@@ -71,6 +71,13 @@ TEST_F(CopyInterrupted, ACopyEndedHardIntoAFolderItMadeLeavesNoTruncatedFile) {
 }
 
 TEST_F(CopyInterrupted, TheSignalHandlerRemovesTheTemporaryBeingWritten) {
+#ifdef __SANITIZE_THREAD__
+    // Seen in a child forked after other tests have run threads: the copy
+    // then ends with the write's own error (112) before the handler runs.
+    GTEST_SKIP() << "ThreadSanitizer delivers an asynchronous signal such as SIGXFSZ later, "
+                    "from its own code, so the copy can see its write fail and end before the "
+                    "handler runs";
+#endif
     makeFile("c/big.bin", bigData());
     makeFile("c/tree/big.bin", bigData());
     makeFile("d/old/big.bin", "old target");

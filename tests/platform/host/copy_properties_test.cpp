@@ -20,13 +20,20 @@ namespace fs = std::filesystem;
 class CopyProperties : public TwoDriveTest {
 protected:
     std::string at(const std::string& path) const { return root() + "/" + path; }
-    // A file of size bytes that holds data only in its first and last few bytes.
-    void makeSparse(const std::string& path, off_t size) {
+    // A file of size bytes that holds data only in its first few bytes
+    // ("abc", unless atStart is false), in its last few ("xyz", unless atEnd
+    // is false), and is a hole everywhere else.
+    void makeSparse(const std::string& path, off_t size, bool atStart = true, bool atEnd = true) {
         makeFile(path);
         int fd = open(at(path).c_str(), O_WRONLY);
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(pwrite(fd, "abc", 3, 0), 3);
-        ASSERT_EQ(pwrite(fd, "xyz", 3, size - 3), 3);
+        if (atStart) {
+            ASSERT_EQ(pwrite(fd, "abc", 3, 0), 3);
+        }
+        if (atEnd) {
+            ASSERT_EQ(pwrite(fd, "xyz", 3, size - 3), 3);
+        }
+        ASSERT_EQ(ftruncate(fd, size), 0);
         close(fd);
     }
     // The value of an extended attribute, or "<none>".
@@ -47,22 +54,44 @@ protected:
 constexpr off_t SPARSE_SIZE = 32 << 20;
 
 TEST_F(CopyProperties, HolesStayHoles) {
-    makeSparse("c/disk.img", SPARSE_SIZE);
+    // The hole at the start, in the middle, and at the end of the file: a
+    // copy that left out the last hole would come out short.
+    struct Case {
+        const char* source;  // below c/
+        const char* copyAs;  // the copy's old-form name on D:
+        bool dataAtStart;
+        bool dataAtEnd;
+    };
+    const Case cases[] = {
+        {"start.img", "START.IMG", false, true},
+        {"disk.img", "DISK.IMG", true, true},
+        {"end.img", "END.IMG", true, false},
+    };
+    for (const Case& c : cases) makeSparse(std::string("c/") + c.source, SPARSE_SIZE, c.dataAtStart, c.dataAtEnd);
     makeSparse("c/tree/inner.img", SPARSE_SIZE);
     // Holes that the source keeps, or the test says nothing.
     ASSERT_LT(statusOf("c/disk.img").st_blocks * 512, SPARSE_SIZE / 4);
-    ASSERT_EQ(DosCopy("disk.img", "D:\\DISK.IMG", DCPY_EXISTING, 0), NO_ERROR);
+    for (const Case& c : cases)
+        ASSERT_EQ(DosCopy(c.source, (std::string("D:\\") + c.copyAs).c_str(), DCPY_EXISTING, 0), NO_ERROR);
     ASSERT_EQ(DosCopy("TREE", "D:\\TREE", DCPY_EXISTING, 0), NO_ERROR);
-    for (const char* copy : {"d/disk.img", "d/tree/inner.img"}) {
-        SCOPED_TRACE(copy);
-        struct stat status = statusOf(copy);
+    struct Copy {
+        std::string path;
+        bool dataAtStart;
+        bool dataAtEnd;
+    };
+    std::vector<Copy> copies{{"d/tree/inner.img", true, true}};
+    for (const Case& c : cases) copies.push_back({std::string("d/") + c.source, c.dataAtStart, c.dataAtEnd});
+    for (const Copy& copy : copies) {
+        SCOPED_TRACE(copy.path);
+        struct stat status = statusOf(copy.path);
         EXPECT_EQ(status.st_size, SPARSE_SIZE);
         EXPECT_LT(status.st_blocks * 512, SPARSE_SIZE / 4) << "allocated: " << status.st_blocks * 512;
-        std::string data = readFile(copy);
+        std::string data = readFile(copy.path);
         ASSERT_EQ(data.size(), size_t(SPARSE_SIZE));
-        EXPECT_EQ(data.substr(0, 3), "abc");
-        EXPECT_EQ(data.substr(data.size() - 3), "xyz");
-        EXPECT_EQ(data.find_first_not_of('\0', 3), data.size() - 3);
+        std::string expected(size_t(SPARSE_SIZE), '\0');
+        if (copy.dataAtStart) expected.replace(0, 3, "abc");
+        if (copy.dataAtEnd) expected.replace(expected.size() - 3, 3, "xyz");
+        EXPECT_TRUE(data == expected) << "the data or the holes differ";
     }
 }
 
@@ -127,30 +156,47 @@ TEST_F(CopyProperties, AccessListsComeAlongAndInheritedOnesDoNot) {
 }
 
 TEST_F(CopyProperties, HardLinksInsideOneCopyStayOneFile) {
-    makeFile("c/tree/a.txt", "shared data");
+    // Files of two and of three links inside the copied tree.
+    struct Linked {
+        std::vector<std::string> names;  // below tree/, the first made as a file
+        const char* data;
+    };
+    const Linked groups[] = {
+        {{"a.txt", "b.txt", "sub/c.txt"}, "shared data"},
+        {{"two.txt", "sub/pair.txt"}, "two of them"},
+    };
     makeFile("c/tree/own.txt", "own");
-    makeFile("outside.txt", "outside");
-    ASSERT_EQ(link(at("c/tree/a.txt").c_str(), at("c/tree/b.txt").c_str()), 0);
     makeDir("c/tree/sub");
-    ASSERT_EQ(link(at("c/tree/a.txt").c_str(), at("c/tree/sub/c.txt").c_str()), 0);
+    for (const Linked& group : groups) {
+        makeFile("c/tree/" + group.names[0], group.data);
+        for (size_t i = 1; i < group.names.size(); ++i)
+            ASSERT_EQ(link(at("c/tree/" + group.names[0]).c_str(), at("c/tree/" + group.names[i]).c_str()), 0);
+    }
     // A link of a file outside the copied tree: its copy is a file of its own.
+    makeFile("outside.txt", "outside");
     ASSERT_EQ(link(at("outside.txt").c_str(), at("c/tree/out.txt").c_str()), 0);
+    auto expectOneFileEach = [&] {
+        for (const Linked& group : groups) {
+            SCOPED_TRACE(group.names[0]);
+            struct stat first = statusOf("d/tree/" + group.names[0]);
+            EXPECT_EQ(first.st_nlink, group.names.size());
+            EXPECT_NE(first.st_ino, statusOf("c/tree/" + group.names[0]).st_ino);
+            for (const std::string& name : group.names) {
+                EXPECT_EQ(statusOf("d/tree/" + name).st_ino, first.st_ino) << name;
+                EXPECT_EQ(readFile("d/tree/" + name), group.data) << name;
+            }
+        }
+        EXPECT_EQ(statusOf("d/tree/out.txt").st_nlink, 1u);
+        EXPECT_EQ(readFile("d/tree/out.txt"), "outside");
+    };
     ASSERT_EQ(DosCopy("TREE", "D:\\TREE", DCPY_EXISTING, 0), NO_ERROR);
-    struct stat a = statusOf("d/tree/a.txt"), b = statusOf("d/tree/b.txt"), c = statusOf("d/tree/sub/c.txt");
-    EXPECT_EQ(a.st_ino, b.st_ino);
-    EXPECT_EQ(a.st_ino, c.st_ino);
-    EXPECT_EQ(a.st_nlink, 3u);
-    EXPECT_NE(a.st_ino, statusOf("c/tree/a.txt").st_ino);
-    EXPECT_EQ(readFile("d/tree/sub/c.txt"), "shared data");
-    EXPECT_EQ(statusOf("d/tree/out.txt").st_nlink, 1u);
-    EXPECT_EQ(readFile("d/tree/out.txt"), "outside");
+    expectOneFileEach();
     // Merged again: the links stay one file, and nothing else is made.
     ASSERT_EQ(DosCopy("TREE", "D:\\TREE", DCPY_EXISTING, 0), NO_ERROR);
-    EXPECT_EQ(statusOf("d/tree/b.txt").st_ino, statusOf("d/tree/sub/c.txt").st_ino);
-    EXPECT_EQ(statusOf("d/tree/b.txt").st_nlink, 3u);
+    expectOneFileEach();
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(at("d/tree"))) names.push_back(entry.path().filename());
-    EXPECT_EQ(names.size(), 5u);
+    EXPECT_EQ(names.size(), 6u);  // a, b, two, own, out and sub
 }
 
 }  // namespace

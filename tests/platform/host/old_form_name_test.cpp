@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/hostfs_internal.h"
+#include "platform/host/short_names.h"
 #include "gtest/gtest.h"
 
 namespace {

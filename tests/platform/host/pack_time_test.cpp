@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/hostfs_internal.h"
+#include "platform/host/entry_status.h"
 #include "tests/support/fixture.h"
 
 namespace {

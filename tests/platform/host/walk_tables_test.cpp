@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/hostfs_internal.h"
+#include "platform/host/short_names.h"
 #include "tests/support/fixture.h"
 
 namespace {

@@ -47,9 +47,18 @@ std::vector<std::string> decodeAll(const std::vector<Arrival>& arrivals, ULONG r
     return drain(input, readAt);
 }
 
+// The pieces, one every gap milliseconds from first on.
+std::vector<Arrival> spacedBy(ULONG gap, std::vector<std::string> pieces, ULONG first = 1000) {
+    std::vector<Arrival> arrivals;
+    for (size_t i = 0; i < pieces.size(); ++i) arrivals.push_back({pieces[i], ULONG(first + i * gap)});
+    return arrivals;
+}
+
 const std::string ESC_KEY = "key 1B/01";
 const std::string F2_KEY = "key 00/3C";
 const std::string UP_KEY = "key E0/48";
+const std::string BRACKET_KEY = "key 5B/00";
+const std::string A_KEY = "key 41/00";
 
 TEST(TerminalInputTest, BurstsAreToldApartByTheGapBetweenArrivalsNotByWhenTheyAreRead) {
     struct Case {
@@ -71,6 +80,13 @@ TEST(TerminalInputTest, BurstsAreToldApartByTheGapBetweenArrivalsNotByWhenTheyAr
          5000,
          {UP_KEY}},
         {"two Esc keys a second apart", {{"\x1b", 1000}, {"\x1b", 2000}}, 5000, {ESC_KEY, ESC_KEY}},
+        // A sequence that trickles in: each piece within the timeout of the
+        // one before is one burst, however long the whole takes; a gap
+        // longer than the timeout ends the burst, and the Esc is a key.
+        {"Up in pieces 10 ms apart", spacedBy(10, {"\x1b", "[", "A"}), 5000, {UP_KEY}},
+        {"Up in pieces 39 ms apart", spacedBy(39, {"\x1b", "[", "A"}), 5000, {UP_KEY}},
+        {"Up in pieces 41 ms apart", spacedBy(41, {"\x1b", "[", "A"}), 5000, {ESC_KEY, BRACKET_KEY, A_KEY}},
+        {"Up in pieces 200 ms apart", spacedBy(200, {"\x1b", "[", "A"}), 5000, {ESC_KEY, BRACKET_KEY, A_KEY}},
         {"mouse reports keep their place among the keys",
          {{"\x1b[<0;5;3M", 1000}, {"a", 1100}, {"\x1b[<0;5;3m", 1200}, {"\x1b", 1300}},
          5000,

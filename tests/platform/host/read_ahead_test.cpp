@@ -1,17 +1,21 @@
-// A tree walk's search takes its entries' statuses ahead on helper threads.
-// What it delivers must be what a search that takes each status itself
-// delivers, and never older than a delivered status may be. A deleting
-// walk's helpers also hold the files open until the walk is past them.
+// A tree walk's search has its entries' statuses read ahead by a worker
+// thread. What it delivers must be what a search that takes each status
+// itself delivers, wherever the worker is held, and never older than a
+// status read ahead may be. A deleting walk holds each file it deletes open
+// and has it closed by a closer thread, all of them by the walk's end.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
-#include "platform/host/status_prefetch.h"
+#include "platform/host/deferred_close.h"
+#include "platform/host/read_ahead.h"
 #include "tests/support/fixture.h"
 
 namespace {
@@ -25,10 +29,11 @@ struct Delivered {
     bool operator==(const Delivered&) const = default;
 };
 
-class StatusPrefetchTest : public KorvanelTest {
+class ReadAheadTest : public KorvanelTest {
 protected:
     void TearDown() override {
-        hostfs::setStatusPrefetchAllowed(true);
+        hostfs::setReadAheadAllowed(true);
+        hostfs::setClosersHeld(false);
         KorvanelTest::TearDown();
     }
     // Every record of a walk's search of the current folder, read to its end.
@@ -62,15 +67,15 @@ protected:
     }
 };
 
-TEST_F(StatusPrefetchTest, AWalkDeliversWhatASearchTakingEachStatusItselfDelivers) {
+TEST_F(ReadAheadTest, AWalkDeliversWhatASearchTakingEachStatusItselfDelivers) {
     makeMixedFolder("c/MIXED", 300);
     ASSERT_EQ(DosChDir("MIXED", 0), NO_ERROR);
-    hostfs::setStatusPrefetchAllowed(false);
+    hostfs::setReadAheadAllowed(false);
     std::vector<Delivered> alone = walkSearch();
-    hostfs::setStatusPrefetchAllowed(true);
+    hostfs::setReadAheadAllowed(true);
     ASSERT_EQ(alone.size(), 2u + 300u + 5u);  // ".", "..", the files, SUB, three links, the pipe
-    // Several times, as the helpers' timing differs from one to the next;
-    // a deleting walk's helpers hold the files too, which changes nothing.
+    // Several times, as the worker's timing differs from one to the next; a
+    // deleting walk reads nothing ahead, which changes nothing either.
     for (ULONG flags : {ULONG(FIND_WALK), ULONG(FIND_WALK | FIND_DELETES_FILES)}) {
         for (int round = 0; round < 20; ++round)
             ASSERT_EQ(walkSearch(flags), alone) << "flags " << flags << " round " << round;
@@ -88,14 +93,16 @@ int deletedFilesOpen() {
     return open;
 }
 
-TEST_F(StatusPrefetchTest, ADeletingWalkHoldsTheFilesWhileItGoesAndLetsGoOfAllByItsEnd) {
-    if (!hostfs::statusPrefetchWorthwhile(300)) GTEST_SKIP() << "no processor to spare";
+TEST_F(ReadAheadTest, ADeletingWalkHandsEachFileToTheClosersAndHasAllClosedByItsEnd) {
     for (int i = 0; i < 300; ++i) makeFile("c/MANY/F" + std::to_string(i), std::string(4096, 'z'));
     int folder = open(driveC().c_str(), O_RDONLY | O_DIRECTORY);
-    bool held = hostfs::freedOnLastClose(folder);
+    bool held = hostfs::deletesHoldFiles(folder);
     close(folder);
-    if (!held) GTEST_SKIP() << "files are not held on this file system";
+    if (!held) GTEST_SKIP() << "no closer thread, or files are not held on this file system";
     ASSERT_EQ(DosChDir("MANY", 0), NO_ERROR);
+    // The closers close nothing until the walk has deleted every file: each
+    // deleted file is still open then, held by nothing but the queue.
+    hostfs::setClosersHeld(true);
     HDIR handle = HDIR_CREATE;
     FILEFINDBUF found{};
     USHORT count = 1;
@@ -103,21 +110,28 @@ TEST_F(StatusPrefetchTest, ADeletingWalkHoldsTheFilesWhileItGoesAndLetsGoOfAllBy
                            FIND_WALK | FIND_DELETES_FILES),
               NO_ERROR);
     int deleted = 0;
-    int mostHeld = 0;
     do {
         if (found.attrFile & FILE_DIRECTORY) continue;
         ASSERT_EQ(DosDelete(found.achName, 0), NO_ERROR) << found.achName;
-        if (++deleted % 25 == 0) mostHeld = std::max(mostHeld, deletedFilesOpen());
+        ++deleted;
     } while (DosFindNext(handle, &found, sizeof found, &count) == NO_ERROR);
     EXPECT_EQ(deleted, 300);
-    EXPECT_GT(mostHeld, 0) << "the helpers held none of the files being deleted";
+    EXPECT_EQ(deletedFilesOpen(), 300) << "a deleted file was not handed to the closers";
+    hostfs::setClosersHeld(false);
     ASSERT_EQ(DosFindClose(handle), NO_ERROR);
-    EXPECT_EQ(deletedFilesOpen(), 0) << "deleted files still held after the walk's last search";
+    EXPECT_EQ(deletedFilesOpen(), 0) << "deleted files still open after the walk's last search";
     ASSERT_EQ(DosChDir("..", 0), NO_ERROR);
     EXPECT_EQ(DosRmDir("MANY", 0), NO_ERROR);
 }
 
-TEST_F(StatusPrefetchTest, AnEntryChangedAfterItsStatusWasTakenAheadIsDeliveredAsItIsNow) {
+TEST_F(ReadAheadTest, ADeleteOutsideAWalkFreesTheFileAtOnce) {
+    makeFile("c/ONE.TXT", std::string(4096, 'z'));
+    hostfs::setClosersHeld(true);
+    ASSERT_EQ(DosDelete("ONE.TXT", 0), NO_ERROR);
+    EXPECT_EQ(deletedFilesOpen(), 0);
+}
+
+TEST_F(ReadAheadTest, AnEntryChangedAfterItsStatusWasTakenAheadIsDeliveredAsItIsNow) {
     const int files = 200;
     for (int i = 0; i < files; ++i) makeFile("c/MANY/F" + std::to_string(i), "abc");
     ASSERT_EQ(DosChDir("MANY", 0), NO_ERROR);
@@ -125,8 +139,8 @@ TEST_F(StatusPrefetchTest, AnEntryChangedAfterItsStatusWasTakenAheadIsDeliveredA
     FILEFINDBUF found{};
     USHORT count = 1;
     ASSERT_EQ(DosFindFirst("*.*", &handle, 0x37, &found, sizeof found, &count, FIND_WALK), NO_ERROR);
-    // "." and "..", then the first file: from there on the helpers take the
-    // next statuses, and have long taken them when every file changes.
+    // "." and "..", then the first file: from there on the worker reads the
+    // next statuses, and has long read them when every file changes.
     while (found.attrFile & FILE_DIRECTORY) ASSERT_EQ(DosFindNext(handle, &found, sizeof found, &count), NO_ERROR);
     usleep(20'000);
     for (int i = 0; i < files; ++i) {
@@ -147,7 +161,7 @@ TEST_F(StatusPrefetchTest, AnEntryChangedAfterItsStatusWasTakenAheadIsDeliveredA
     EXPECT_EQ(DosFindClose(handle), NO_ERROR);
 }
 
-TEST_F(StatusPrefetchTest, SearchesClosedWhileTheHelpersWorkLeaveNoStatusToTheNextFolder) {
+TEST_F(ReadAheadTest, SearchesClosedWhileTheWorkerReadsLeaveNoStatusToTheNextFolder) {
     // The folders' descriptors are closed and their numbers given again at
     // once, and both folders have the same names with other sizes: no
     // status taken for the first may reach a search of the second.
@@ -168,6 +182,74 @@ TEST_F(StatusPrefetchTest, SearchesClosedWhileTheHelpersWorkLeaveNoStatusToTheNe
         ASSERT_EQ(walkSearch(), two) << "round " << round;
         ASSERT_EQ(DosChDir("..", 0), NO_ERROR);
     }
+}
+
+// A gate the worker stops at: the first time it comes to the step asked
+// for, it waits there until the test lets it go.
+struct WorkerGate {
+    std::mutex mutex;  // guards everything below
+    std::condition_variable changed;
+    hostfs::ReadAheadStep holdAt = hostfs::ReadAheadStep::Picked;
+    bool armed = false;
+    bool holding = false;
+    bool released = false;
+};
+// Never destroyed: a worker may still be on its way out of it at the end.
+WorkerGate& gate = *new WorkerGate();
+
+void stopAtGate(hostfs::ReadAheadStep step, size_t) {
+    std::unique_lock<std::mutex> lock(gate.mutex);
+    if (!gate.armed || step != gate.holdAt) return;
+    gate.armed = false;
+    gate.holding = true;
+    gate.changed.notify_all();
+    gate.changed.wait(lock, [] { return gate.released; });
+    gate.holding = false;
+    gate.changed.notify_all();
+}
+
+TEST_F(ReadAheadTest, AWorkerHeldAtAnyOfItsStepsLeavesTheWalkToGoOnAndDeliverTheSame) {
+    if (!hostfs::readAheadWorthwhile(300)) GTEST_SKIP() << "no processor to spare for a worker";
+    makeMixedFolder("c/MIXED", 300);
+    ASSERT_EQ(DosChDir("MIXED", 0), NO_ERROR);
+    hostfs::setReadAheadAllowed(false);
+    std::vector<Delivered> alone = walkSearch();
+    hostfs::setReadAheadAllowed(true);
+    hostfs::setReadAheadHook(stopAtGate);
+    using Step = hostfs::ReadAheadStep;
+    for (Step step : {Step::Picked, Step::Claimed, Step::Read, Step::Stored}) {
+        SCOPED_TRACE(int(step));
+        {
+            std::lock_guard<std::mutex> lock(gate.mutex);
+            gate.holdAt = step;
+            gate.armed = true;
+            gate.released = false;
+        }
+        HDIR handle = HDIR_CREATE;
+        FILEFINDBUF found{};
+        USHORT count = 1;
+        ASSERT_EQ(DosFindFirst("*.*", &handle, 0x37, &found, sizeof found, &count, FIND_WALK), NO_ERROR);
+        {
+            std::unique_lock<std::mutex> lock(gate.mutex);
+            gate.changed.wait(lock, [] { return gate.holding; });
+        }
+        // The walk goes to its end with the worker standing still.
+        std::vector<Delivered> records{recordOf(found)};
+        while (DosFindNext(handle, &found, sizeof found, &count) == NO_ERROR) records.push_back(recordOf(found));
+        EXPECT_EQ(records, alone);
+        {
+            std::lock_guard<std::mutex> lock(gate.mutex);
+            EXPECT_TRUE(gate.holding) << "the walk waited for the worker";
+            gate.released = true;
+        }
+        gate.changed.notify_all();
+        {
+            std::unique_lock<std::mutex> lock(gate.mutex);
+            gate.changed.wait(lock, [] { return !gate.holding; });
+        }
+        ASSERT_EQ(DosFindClose(handle), NO_ERROR);
+    }
+    hostfs::setReadAheadHook(nullptr);
 }
 
 }  // namespace
