@@ -119,8 +119,9 @@ bool readConfiguration() {
     // A relative path names the file relative to the folder the program was
     // started in: the process's own working directory never moves, only the
     // panels' drives and directories do. Only a regular file opens, at once
-    // and without waiting (a folder, a device or a pipe is refused), and only
-    // its first CONFIG_READ_LIMIT bytes are read.
+    // and without waiting (a folder, a device or a pipe is refused); it is
+    // read to its end a line at a time, and one too large to be read whole is
+    // refused, so no line is ever taken from a file that was cut.
     HCONFIG file = 0;
     state.lastReturnCode = CfgOpen(state.settings.configPath, &file);
     if (state.lastReturnCode != NO_ERROR) return false;

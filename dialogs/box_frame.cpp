@@ -33,10 +33,10 @@ void writeFrameLine(const FrameLine& shape, USHORT row) {
 
 [[noreturn]] void failPolling(const char* format, PollFailure onFailure) {
     // The report's own box failing again: there is nothing left to show it with.
-    if (onFailure == PollFailure::EndAtOnce) endProgram(1);
+    if (onFailure == PollFailure::EndAtOnce) endAfterFatalError();
     std::snprintf(state.messageBuffer, sizeof state.messageBuffer, format, state.lastReturnCode);
     runMessageBox(state.messageBuffer, state.colours.errorColour, PollFailure::EndAtOnce);
-    endProgram(1);
+    endAfterFatalError();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "core/state.h"
 #include "dialogs/boxes.h"
+#include "platform/standard_streams.h"
 
 void reportError(const char* format, USHORT code) {
     std::snprintf(state.messageBuffer, sizeof state.messageBuffer, format, code);
@@ -27,6 +28,11 @@ void reportUnreadableConfiguration() { reportUnusableConfiguration(state.setting
 
 void reportFatal(const char* format, USHORT code) {
     reportError(format, code);
+    endAfterFatalError();
+}
+
+void endAfterFatalError() {
+    StdKeepExitNote(state.messageBuffer);
     endProgram(1);
 }
 

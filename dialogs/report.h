@@ -14,5 +14,9 @@ void reportUnreadableConfiguration();
 void reportUnusableConfiguration(const char* path);
 // Reports and, once the box is dismissed, ends the program with exit code 1.
 [[noreturn]] void reportFatal(const char* format, USHORT code);
+// Ends the program with exit code 1 after the box of a fatal error, whose
+// text (in messageBuffer) is kept to be written on standard error once the
+// terminal is restored.
+[[noreturn]] void endAfterFatalError();
 // Ends the process with the exit code; nothing is restored.
 [[noreturn]] void endProgram(USHORT exitCode);

@@ -39,7 +39,8 @@ struct PlatformBackend {
     void (*beep)(USHORT frequency, USHORT duration);
     // Start a built session; 0 or an error number.
     USHORT (*startSession)(const STARTDATA& data, const HostCommand& command, USHORT buildResult);
-    void (*writeStdout)(const char* text, size_t length);
+    // False when the text could not be written (held back for later counts as written).
+    bool (*writeStdout)(const char* text, size_t length);
     // Never returns. (A pointer cannot carry [[noreturn]]; DosExit makes sure.)
     void (*exitProcess)(USHORT code);
 

@@ -4,23 +4,28 @@
 // tree). A relative path is relative to the folder the program was started in.
 //
 // Only a regular file is ever read: a folder, a device or a pipe is refused
-// when it is opened, at once and without waiting, and no file is read past
-// CONFIG_READ_LIMIT bytes. Every call returns 0 or an error number of os2.h.
+// when it is opened, at once and without waiting. A file is read to its end,
+// and one larger than CONFIG_READ_LIMIT bytes is refused rather than cut.
+// Every call returns 0 or an error number of os2.h.
 #pragma once
 
 #include "platform/os2.h"
 
 typedef USHORT HCONFIG;
 
-// The most of a configuration file that is ever read; the rest is not.
-constexpr unsigned long CONFIG_READ_LIMIT = 64 * 1024;
+// The largest configuration file that is read; a larger one is refused.
+constexpr unsigned long CONFIG_READ_LIMIT = 8ul * 1024 * 1024;
+// The error of a file larger than CONFIG_READ_LIMIT.
+constexpr USHORT ERROR_CONFIG_TOO_LARGE = ERROR_BUFFER_OVERFLOW;
 
 // Opens a regular file for reading. 2 or 3 when it is not there, 5 when it
-// may not be read or is not a regular file.
+// may not be read or is not a regular file, ERROR_CONFIG_TOO_LARGE when it
+// is larger than CONFIG_READ_LIMIT.
 USHORT CfgOpen(const CHAR* pszPath, HCONFIG* phcfg);
 // The next line, as fgets gives it: at most cbLine - 1 characters, up to and
 // including the line end, then a terminator. *pcbRead is 0 at the end of the
-// file or of the part that is read.
+// file. ERROR_CONFIG_TOO_LARGE when the file has grown past CONFIG_READ_LIMIT
+// since it was opened.
 USHORT CfgReadLine(HCONFIG hcfg, CHAR* pchLine, USHORT cbLine, USHORT* pcbRead);
 USHORT CfgClose(HCONFIG hcfg);
 

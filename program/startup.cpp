@@ -83,7 +83,8 @@ void resolveConfigPath(int argc, char** argv) {
         std::snprintf(state.settings.configPath, sizeof state.settings.configPath, "%s", argv[1]);
     } else {
         writeStandardOutput("\nprogram started incorrectly - too many arguments\n");
-        endProgram(0);
+        // A refusal that nobody could read must not look like a clean end.
+        endProgram(state.lastReturnCode == NO_ERROR ? 0 : 1);
     }
     if (!readConfiguration()) reportUnreadableConfiguration();
 }
@@ -99,7 +100,7 @@ void runMainLoop() {
             std::snprintf(state.messageBuffer, sizeof state.messageBuffer,
                           "error putting to sleep = SYS%.4hu", state.lastReturnCode);
             showMessage(state.messageBuffer, 0x4F);
-            endProgram(1);
+            endAfterFatalError();
         }
     }
 }

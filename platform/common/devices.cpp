@@ -135,7 +135,8 @@ USHORT DosBeep(USHORT usFrequency, USHORT usDuration) {
 USHORT DosWrite(USHORT hf, const void* pvBuf, USHORT cbBuf, USHORT* pcbBytesWritten) {
     if (USHORT fault = platformFault("DosWrite")) return fault;
     if (hf != STDOUT_HANDLE) return ERROR_INVALID_HANDLE;
-    platformBackend().writeStdout(static_cast<const char*>(pvBuf), cbBuf);
+    *pcbBytesWritten = 0;
+    if (!platformBackend().writeStdout(static_cast<const char*>(pvBuf), cbBuf)) return ERROR_GEN_FAILURE;
     *pcbBytesWritten = cbBuf;
     return NO_ERROR;
 }

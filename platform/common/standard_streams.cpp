@@ -5,10 +5,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/backend.h"
+#include "platform/common/cp437.h"
+
+namespace {
+
+// Written by the program's thread just before it ends the process.
+char exitNote[EXIT_NOTE_SIZE];
+
+}  // namespace
 
 void StdQueryProgramPath() {
     if (char* path = realpath("/proc/self/exe", nullptr)) {
@@ -31,3 +41,23 @@ USHORT StdWrite(USHORT stream, const CHAR* text) {
 }
 
 void StdExit(USHORT code) { std::exit(code); }
+
+void StdKeepExitNote(const CHAR* text) { std::snprintf(exitNote, sizeof exitNote, "%s", text); }
+
+const CHAR* StdExitNote() { return exitNote; }
+
+void StdWriteExitNote(USHORT code) {
+    if (exitNote[0] == '\0') return;
+    // The box's CP437 text as the terminal shows it; a control byte cannot
+    // move the line anywhere.
+    std::string line = "korvanel: ";
+    for (const char* c = exitNote; *c; ++c) {
+        unsigned char byte = static_cast<unsigned char>(*c);
+        if (byte < 0x20 || byte == 0x7F)
+            line += '?';
+        else
+            appendUtf8(line, cp437ToUnicode(byte));
+    }
+    line += " (exit code " + std::to_string(code) + ")\n";
+    StdWrite(STANDARD_ERROR, line.c_str());
+}

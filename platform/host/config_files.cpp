@@ -1,7 +1,9 @@
 // The configuration file's calls. Opening never waits (O_NONBLOCK, so a FIFO
 // without a writer opens at once and is then refused), only a regular file is
-// read, and no more than CONFIG_READ_LIMIT bytes of it (so /dev/zero, were it
-// ever reached, could not keep the program reading).
+// read, and none larger than CONFIG_READ_LIMIT bytes: such a file is refused,
+// and one that grows past the limit while it is read fails then (so no file
+// can keep the program reading, and none is ever taken for a shorter one).
+// The file is read a buffer at a time, never held whole.
 #include "platform/config_files.h"
 
 #include <fcntl.h>
@@ -47,24 +49,26 @@ USHORT openRegularFile(const char* path, int* fd) {
         close(opened);
         return ERROR_ACCESS_DENIED;
     }
+    if (static_cast<unsigned long long>(status.st_size) > CONFIG_READ_LIMIT) {
+        close(opened);
+        return ERROR_CONFIG_TOO_LARGE;
+    }
     *fd = opened;
     return NO_ERROR;
 }
 
-// Refills the buffer from the file, stopping at the read limit.
+// Refills the buffer from the file. At the read limit one byte more is asked
+// for: there is none in a file that is not too large.
 USHORT refill(OpenConfig& config) {
     config.next = config.filled = 0;
     if (config.ended) return NO_ERROR;
     unsigned long room = CONFIG_READ_LIMIT - config.taken;
     size_t wanted = room < sizeof config.buffer ? size_t(room) : sizeof config.buffer;
-    if (wanted == 0) {
-        config.ended = true;
-        return NO_ERROR;
-    }
     ssize_t count;
-    do count = read(config.fd, config.buffer, wanted);
+    do count = read(config.fd, config.buffer, wanted == 0 ? 1 : wanted);
     while (count < 0 && errno == EINTR);
     if (count < 0) return hostfs::errorFromErrno(errno);
+    if (count > 0 && wanted == 0) return ERROR_CONFIG_TOO_LARGE;
     if (count == 0) config.ended = true;
     config.filled = size_t(count);
     config.taken += static_cast<unsigned long>(count);

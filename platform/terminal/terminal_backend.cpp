@@ -252,9 +252,19 @@ void queueDecoded(ULONG now) {
         noteKittyFlagsPushed();
     }
     if (decoded.empty()) return;
-    std::lock_guard<std::mutex> lock(input.mutex);
-    for (const InputToken& t : decoded) input.ready.push(t);
-    input.changed.notify_all();
+    bool beepForDroppedKeys = false;
+    {
+        std::lock_guard<std::mutex> lock(input.mutex);
+        for (const InputToken& t : decoded) input.ready.push(t);
+        beepForDroppedKeys = input.ready.takeBeepForDroppedKeys();
+        input.changed.notify_all();
+    }
+    // Typed text beyond the queue's bound went: the keyboard says so, as a
+    // full keyboard buffer does.
+    if (beepForDroppedKeys) {
+        std::lock_guard<std::mutex> lock(output.mutex);
+        writeTerminal(output.bell);
+    }
 }
 
 // Waits while a session has the terminal; false when the reader is to end.
@@ -457,12 +467,13 @@ USHORT startSession(const STARTDATA&, const HostCommand& command, USHORT buildRe
     return runHostCommand(command, InlineSessionHooks{putScreenAside, bringScreenBack});
 }
 
-void writeStdout(const char* text, size_t length) { writeStandardOutput(text, length); }
+bool writeStdout(const char* text, size_t length) { return writeStandardOutput(text, length); }
 
 [[noreturn]] void exitProcess(USHORT code) {
     flushScreen();
     stopThreads();
     restoreTerminalForExit();
+    StdWriteExitNote(code);
     std::exit(code);
 }
 

@@ -10,8 +10,9 @@
 namespace {
 
 constexpr unsigned char ESC = 0x1B;
-// A control sequence longer than this is junk, not a key.
-constexpr size_t LONGEST_SEQUENCE = 64;
+constexpr unsigned char BEL = 0x07;
+constexpr size_t LEGACY_MOUSE_LENGTH = 6;  // "\e[M" and three bytes
+constexpr size_t CONSOLE_KEY_LENGTH = 4;   // "\e[[" and a letter
 
 constexpr UCHAR GREY = 0xE0;  // chChar of the grey cursor-block keys
 
@@ -130,12 +131,26 @@ Modifiers modifiersFrom(unsigned parameter) {
     return m;
 }
 
-InputToken incomplete() { return InputToken{}; }
+InputToken incomplete(SequenceRest rest = SequenceRest::None, size_t restLength = 0) {
+    InputToken t;
+    t.rest = rest;
+    t.restLength = restLength;
+    return t;
+}
 
 InputToken ignored(size_t length) {
     InputToken t;
     t.kind = InputKind::Ignored;
     t.length = length;
+    return t;
+}
+
+// The first length bytes of a control sequence that is not taken: they are
+// skipped, and so is what comes of its rest.
+InputToken cutShort(size_t length, SequenceRest rest, size_t restLength = 0) {
+    InputToken t = ignored(length);
+    t.rest = rest;
+    t.restLength = restLength;
     return t;
 }
 
@@ -150,9 +165,12 @@ InputToken key(UCHAR chChar, UCHAR scan, size_t length) {
 
 InputToken escapeKey() { return key(ESC, SCAN_ESC, 1); }
 
-// What an unfinished sequence gives: wait for more, or, when nothing more
-// came in time, the Esc key alone (the rest is decoded afresh).
-InputToken unfinished(bool atEnd) { return atEnd ? escapeKey() : incomplete(); }
+// What a control sequence that has begun but not ended gives: wait for more,
+// or, when nothing more came in time, none of it (and none of its rest) is a key.
+InputToken unfinished(std::string_view bytes, bool atEnd, SequenceRest rest,
+                      size_t restLength = 0) {
+    return atEnd ? cutShort(bytes.size(), rest, restLength) : incomplete(rest, restLength);
+}
 
 InputToken historyBack(size_t length) { return key(0, SCAN_UP, length); }
 InputToken historyForward(size_t length) { return key(0, SCAN_DOWN, length); }
@@ -243,18 +261,25 @@ struct ControlSequence {
 };
 
 bool isFinalByte(UCHAR c) { return c >= 0x40 && c <= 0x7E; }
+bool isParameterByte(UCHAR c) { return c >= 0x20 && c <= 0x3F; }
 
-// Parses bytes from after "\e[" into sequence; the result is the length of the
-// whole sequence, 0 when more bytes are needed, or the negated length of a
-// broken sequence that is to be skipped.
-long parseControlSequence(std::string_view bytes, ControlSequence& sequence) {
+enum class Parsed {
+    Whole,    // the whole sequence, length bytes
+    More,     // more bytes are needed
+    TooLong,  // length bytes and no end yet: junk, whose rest is skipped too
+    Broken,   // cut off by a control byte after length bytes
+};
+
+// Parses bytes from after "\e[" into sequence.
+Parsed parseControlSequence(std::string_view bytes, ControlSequence& sequence, size_t& length) {
     size_t i = 2;
     if (i < bytes.size() && bytes[i] != 0 && std::strchr("<=>?", bytes[i]))
         sequence.marker = bytes[i++];
     unsigned field = 0, part = 0;
     bool anyField = false;
     for (; i < bytes.size(); ++i) {
-        if (i >= LONGEST_SEQUENCE) return -long(i);
+        length = i;
+        if (i >= LONGEST_SEQUENCE) return Parsed::TooLong;
         UCHAR c = UCHAR(bytes[i]);
         if (c >= '0' && c <= '9') {
             anyField = true;
@@ -277,12 +302,13 @@ long parseControlSequence(std::string_view bytes, ControlSequence& sequence) {
             sequence.fields = anyField ? field + 1 : 0;
             if (sequence.fields > ControlSequence::FIELDS)
                 sequence.fields = ControlSequence::FIELDS;
-            return long(i + 1);
+            length = i + 1;
+            return Parsed::Whole;
         } else {
-            return -long(i);  // a control byte inside: the sequence was cut off
+            return Parsed::Broken;  // a control byte inside: the sequence was cut off
         }
     }
-    return 0;
+    return Parsed::More;
 }
 
 InputToken kittyKeypadKey(unsigned code, Modifiers m, size_t length) {
@@ -353,21 +379,27 @@ InputToken mouseReport(const MouseReport& report, size_t length) {
 InputToken controlSequence(std::string_view bytes, bool atEnd) {
     // The Linux console's F1 to F5: "\e[[A" to "\e[[E".
     if (bytes.size() > 2 && bytes[2] == '[') {
-        if (bytes.size() < 4) return unfinished(atEnd);
+        if (bytes.size() < CONSOLE_KEY_LENGTH)
+            return unfinished(bytes, atEnd, SequenceRest::Bytes, CONSOLE_KEY_LENGTH - bytes.size());
         char c = bytes[3];
         if (c >= 'A' && c <= 'E') return namedKey(Named(unsigned(Named::F1) + (c - 'A')), {}, 4);
         return ignored(4);
     }
     // A legacy mouse report: "\e[M" and three bytes.
     if (bytes.size() > 2 && bytes[2] == 'M') {
-        if (bytes.size() < 6) return unfinished(atEnd);
+        if (bytes.size() < LEGACY_MOUSE_LENGTH)
+            return unfinished(bytes, atEnd, SequenceRest::Bytes,
+                              LEGACY_MOUSE_LENGTH - bytes.size());
         return mouseReport(legacyMouseReport(UCHAR(bytes[3]), UCHAR(bytes[4]), UCHAR(bytes[5])), 6);
     }
     ControlSequence s;
-    long parsed = parseControlSequence(bytes, s);
-    if (parsed == 0) return unfinished(atEnd);
-    if (parsed < 0) return ignored(size_t(-parsed));
-    size_t length = size_t(parsed);
+    size_t length = 0;
+    switch (parseControlSequence(bytes, s, length)) {
+        case Parsed::More: return unfinished(bytes, atEnd, SequenceRest::FinalByte);
+        case Parsed::TooLong: return cutShort(length, SequenceRest::FinalByte);
+        case Parsed::Broken: return ignored(length);
+        case Parsed::Whole: break;
+    }
 
     if (s.marker == '<' && (s.final == 'M' || s.final == 'm'))
         return mouseReport(MouseReport{s.value(0, 0), s.value(1, 0), s.value(2, 0), s.final == 'm'},
@@ -414,7 +446,7 @@ InputToken singleShift(std::string_view bytes, TerminalFlavour flavour, bool atE
         modifiers = unsigned(bytes[i] - '0');
         ++i;
     }
-    if (i >= bytes.size()) return unfinished(atEnd);
+    if (i >= bytes.size()) return unfinished(bytes, atEnd, SequenceRest::FinalByte);
     char final = bytes[i];
     size_t length = i + 1;
     bool found = false;
@@ -432,7 +464,8 @@ InputToken singleShift(std::string_view bytes, TerminalFlavour flavour, bool atE
     if (found) return t;
     // rxvt's Ctrl+arrows: "\eOa" to "\eOd".
     if (final >= 'a' && final <= 'd') return letterKey(char(final - 'a' + 'A'), 5, length);
-    if (!isFinalByte(UCHAR(final))) return ignored(i);
+    // Not a key's form: skipped up to where it ends, as a control sequence is.
+    if (!isFinalByte(UCHAR(final))) return cutShort(i, SequenceRest::FinalByte);
     return letterKey(final, modifiers, length);
 }
 
@@ -452,6 +485,25 @@ InputToken withAlt(const InputToken& inner) {
     return escapeKey();
 }
 
+// "\e]" and a text up to BEL or the string terminator "\e\\": answers of the
+// terminal that mean nothing here, skipped whole. A control byte ends the
+// text without belonging to it, so that no key pressed after a broken one is lost.
+InputToken operatingSystemCommand(std::string_view bytes, bool atEnd) {
+    for (size_t i = 2; i < bytes.size(); ++i) {
+        if (i >= LONGEST_SEQUENCE) return cutShort(i, SequenceRest::StringEnd);
+        UCHAR c = UCHAR(bytes[i]);
+        if (c == BEL) return ignored(i + 1);
+        if (c == ESC) {
+            if (i + 1 < bytes.size()) return ignored(bytes[i + 1] == '\\' ? i + 2 : i);
+            // The terminator's Esc: its backslash is still to come.
+            return atEnd ? cutShort(i + 1, SequenceRest::Bytes, 1)
+                         : incomplete(SequenceRest::Bytes, 1);
+        }
+        if (c < 0x20 || c == 0x7F) return ignored(i);
+    }
+    return unfinished(bytes, atEnd, SequenceRest::StringEnd);
+}
+
 InputToken decodeToken(std::string_view bytes, TerminalFlavour flavour, bool atEnd,
                        bool afterEsc);
 
@@ -460,14 +512,16 @@ InputToken decodeToken(std::string_view bytes, TerminalFlavour flavour, bool atE
 // This keeps the decoder two calls deep for any run of Esc bytes.
 InputToken escapeSequence(std::string_view bytes, TerminalFlavour flavour, bool atEnd,
                           bool afterEsc) {
-    if (bytes.size() == 1) return unfinished(atEnd);
+    // A lone Esc, unless more follows at once.
+    if (bytes.size() == 1) return atEnd ? escapeKey() : incomplete();
     UCHAR second = UCHAR(bytes[1]);
     if (second == '[') return controlSequence(bytes, atEnd);
     if (second == 'O') return singleShift(bytes, flavour, atEnd);
+    if (second == ']') return operatingSystemCommand(bytes, atEnd);
     if (second == ESC) {
         if (afterEsc) return escapeKey();
         InputToken inner = decodeToken(bytes.substr(1), flavour, atEnd, true);
-        if (inner.kind == InputKind::Incomplete) return incomplete();
+        if (inner.kind == InputKind::Incomplete) return inner;
         // Two Esc keys in a row, not Alt+Esc.
         if (inner.kind == InputKind::Key && inner.length == 1) return escapeKey();
         return withAlt(inner);
@@ -494,6 +548,32 @@ InputToken decodeToken(std::string_view bytes, TerminalFlavour flavour, bool atE
 
 InputToken decodeTerminalInput(std::string_view bytes, TerminalFlavour flavour, bool atEnd) {
     return decodeToken(bytes, flavour, atEnd, false);
+}
+
+size_t sequenceRestLength(std::string_view bytes, SequenceRest rest, size_t& restLength,
+                          bool& ended) {
+    ended = rest == SequenceRest::None;
+    if (ended) return 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        UCHAR c = UCHAR(bytes[i]);
+        ended = true;
+        switch (rest) {
+            case SequenceRest::FinalByte:
+                if (isParameterByte(c)) break;
+                return isFinalByte(c) ? i + 1 : i;
+            case SequenceRest::StringEnd:
+                if (c == BEL) return i + 1;
+                if (c < 0x20 || c == 0x7F) return i;
+                break;
+            case SequenceRest::Bytes:
+                if (c == ESC || restLength == 0) return i;
+                if (--restLength == 0) return i + 1;
+                break;
+            case SequenceRest::None: return i;
+        }
+        ended = false;
+    }
+    return bytes.size();
 }
 
 TerminalFlavour flavourFor(const char* term, bool insideMultiplexer) {

@@ -23,18 +23,47 @@ enum class InputKind {
     Ignored,     // the bytes mean nothing here and are skipped
 };
 
+// What is still to come of a control sequence that has begun (ESC [, ESC O,
+// ESC ], a mouse report): how its rest can be told, and skipped, without
+// decoding it.
+enum class SequenceRest {
+    None,       // no sequence has begun (a lone Esc, part of a character), or nothing is left
+    FinalByte,  // parameter bytes (0x20 to 0x3F) and then one final byte (0x40 to 0x7E)
+    StringEnd,  // text up to a BEL (which belongs to it) or the next ESC
+    Bytes,      // restLength more bytes of any value (the legacy mouse report)
+};
+
 struct InputToken {
     InputKind kind = InputKind::Incomplete;
     size_t length = 0;  // bytes taken; 0 only for Incomplete
     KBDKEYINFO key{};
     MOUEVENTINFO mouse{};
     unsigned kittyFlags = 0;
+    // Incomplete: the bytes begin a control sequence, and this is how the
+    // rest of it looks. Ignored: the bytes were a control sequence cut short
+    // (too long to be a key, or its rest did not come in time), and what of
+    // it is still to come looks like this and is to be skipped too.
+    SequenceRest rest = SequenceRest::None;
+    size_t restLength = 0;  // for SequenceRest::Bytes
 };
 
+// A control sequence longer than this is junk, not a key: its bytes are
+// skipped (Ignored, with the rest to skip) as soon as they are this many.
+constexpr size_t LONGEST_SEQUENCE = 64;
+
 // Decodes the first token of bytes (which must not be empty). atEnd says that
-// no more bytes came within the escape timeout: an unfinished sequence is then
-// no sequence, and its Esc is the Esc key.
+// no more bytes came in time: a lone Esc is then the Esc key, and a control
+// sequence that has begun is skipped whole (Ignored, with its rest), so that
+// none of it is typed.
 InputToken decodeTerminalInput(std::string_view bytes, TerminalFlavour flavour, bool atEnd);
+
+// How many of the first bytes belong to the rest of a control sequence that
+// was cut short, whose rest looks like rest (restLength more bytes for
+// SequenceRest::Bytes, counted down here); ended says that the rest ends
+// within them. Only bytes that can belong to such a rest are taken: an Esc,
+// or a control byte after parameters, is never part of it.
+size_t sequenceRestLength(std::string_view bytes, SequenceRest rest, size_t& restLength,
+                          bool& ended);
 
 // The flavour of the terminal named term (TERM). Inside tmux or screen the
 // keys come in the multiplexer's own (xterm) forms whatever TERM says, so

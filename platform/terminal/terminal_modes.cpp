@@ -89,14 +89,15 @@ const char BELOW_GRID[] = "\x1b[25;1H\r\n";
 char heldOutput[HELD_OUTPUT_CAPACITY];
 size_t heldLength = 0;
 
-void writeBytes(int target, const char* bytes, size_t length) {
+bool writeBytes(int target, const char* bytes, size_t length) {
     while (length > 0) {
         ssize_t n = write(target, bytes, length);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n <= 0) return false;
         bytes += n;
         length -= size_t(n);
     }
+    return true;
 }
 
 void appendTo(char* buffer, size_t& length, const char* text, size_t textLength) {
@@ -344,14 +345,14 @@ void restoreTerminalForExit() {
     heldLength = 0;
 }
 
-void writeStandardOutput(const char* text, size_t length) {
+bool writeStandardOutput(const char* text, size_t length) {
     bool screenOnStdout = modesActive && isatty(1);
     if (screenOnStdout && heldLength + length <= HELD_OUTPUT_CAPACITY) {
         std::memcpy(heldOutput + heldLength, text, length);
         heldLength += length;
-        return;
+        return true;
     }
-    writeBytes(1, text, length);
+    return writeBytes(1, text, length);
 }
 
 void installTerminalSignalHandlers() {

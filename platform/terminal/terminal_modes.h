@@ -56,8 +56,9 @@ void restoreTerminalForExit();
 
 // Standard output: held back while the program's screen is on the same
 // terminal (so it does not scribble over the grid) and written after the
-// terminal is restored; written at once otherwise.
-void writeStandardOutput(const char* text, size_t length);
+// terminal is restored; written at once otherwise. False when a write at once
+// failed (a full disk, a closed pipe).
+bool writeStandardOutput(const char* text, size_t length);
 
 // Installs the handlers of the terminating, crash, stop and resize signals.
 void installTerminalSignalHandlers();

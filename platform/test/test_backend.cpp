@@ -132,7 +132,10 @@ USHORT startSession(const STARTDATA& data, const HostCommand& command, USHORT bu
     return buildResult;
 }
 
-void writeStdout(const char* text, size_t length) { backend.standardOutput.append(text, length); }
+bool writeStdout(const char* text, size_t length) {
+    backend.standardOutput.append(text, length);
+    return true;
+}
 
 [[noreturn]] void exitProcess(USHORT code) {
     backend.exitCode = code;

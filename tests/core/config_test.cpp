@@ -326,18 +326,35 @@ TEST_F(ConfigTest, AtStartUpAPipeOrADeviceGetsItsBoxAtOnceAndTheProgramGoesOnWit
     }
 }
 
-TEST_F(ConfigTest, NothingAfterTheFirst64KiBOfTheFileIsRead) {
-    // A setting line, comments up to the limit, and a setting line after it.
-    std::string text = "af01: first\n";
-    std::string comment = "; " + std::string(61, '-') + "\n";
-    while (text.size() + comment.size() <= CONFIG_READ_LIMIT) text += comment;
-    text += std::string(CONFIG_READ_LIMIT - text.size(), ';');
-    ASSERT_EQ(text.size(), CONFIG_READ_LIMIT);
-    useConfig(text + "\naf02: late\n");
+TEST_F(ConfigTest, AFileIsReadToItsEndAndItsLastLineWins) {
+    // 5,000 lines, about 130 KB: later lines win, up to the very last.
+    std::string text;
+    char line[64];
+    for (int i = 0; i < 5000; ++i) {
+        std::snprintf(line, sizeof line, "af01: logcmd repeat-%05d\n", i);
+        text += line;
+    }
+    ASSERT_GT(text.size(), 100000u);
+    useConfig(text + "af02: after the last af01\n");
 
     EXPECT_TRUE(readConfiguration());
-    EXPECT_STREQ(state.settings.userCommands[0], "first");
-    EXPECT_STREQ(state.settings.userCommands[1], "");
+    EXPECT_STREQ(state.settings.userCommands[0], "logcmd repeat-04999");
+    EXPECT_STREQ(state.settings.userCommands[1], "after the last af01");
+}
+
+TEST_F(ConfigTest, AFileLargerThanTheLimitGetsTheErrorBoxAndChangesNothing) {
+    // A setting line first, then comments past the limit: no part of it is taken.
+    std::string text = "af01: first\n";
+    std::string comment = "; " + std::string(61, '-') + "\n";
+    text.reserve(CONFIG_READ_LIMIT + comment.size());
+    while (text.size() <= CONFIG_READ_LIMIT) text += comment;
+    useConfig(text);
+    std::string before = describeState();
+    tb::startProgram(readAndReport);
+    std::string box;
+    answerMessageBox(box);
+    EXPECT_NE(box.find(errorWith(configFile())), std::string::npos) << box;
+    EXPECT_EQ(describeState(), before);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "dialogs/boxes.h"
 #include "dialogs/report.h"
+#include "platform/standard_streams.h"
 #include "tests/support/dialogs_support.h"
 #include "tests/support/fixture.h"
 
@@ -17,6 +18,7 @@ protected:
     void SetUp() override {
         KorvanelTest::SetUp();
         state.colours.errorColour = 0x4C;  // not the fixed 0x4F, so that the colour's source shows
+        StdKeepExitNote("");
         paintBusyScreen();
         under = takeSnapshot();
     }
@@ -74,11 +76,15 @@ TEST_F(ReportTest, AFatalReportEndsTheProgramOnlyAfterItsBoxIsDismissed) {
     EXPECT_FALSE(tb::exitCode().has_value());
     expectBox(under, boxRows(centred("error on character input = SYS0006"), promptLine()), 0x4C);
 
+    EXPECT_STREQ(StdExitNote(), "");
+
     tb::pushMouse(MOUSE_BN1_DOWN, 0, 0);
     tb::resume();
     EXPECT_FALSE(tb::programRunning());
     EXPECT_EQ(tb::exitCode(), 1);
     expectSameScreen(takeSnapshot(), under);
+    // What the box said is kept for standard error, once the terminal is back.
+    EXPECT_STREQ(StdExitNote(), "error on character input = SYS0006");
 }
 
 TEST_F(ReportTest, EndingTheProgramGivesItsExitCodeAndRestoresNothing) {
@@ -89,6 +95,8 @@ TEST_F(ReportTest, EndingTheProgramGivesItsExitCodeAndRestoresNothing) {
     EXPECT_EQ(exitCodeOf([] { endProgram(0); }), 0);
     EXPECT_EQ(exitCodeOf([] { endProgram(1); }), 1);
     expectSameScreen(takeSnapshot(), shown);
+    // No fatal error, nothing for standard error.
+    EXPECT_STREQ(StdExitNote(), "");
 }
 
 enum class Box { Message, Question };
@@ -141,6 +149,7 @@ TEST_F(ReportTest, AFailingPollIsReportedOverTheBoxAndEndsTheProgramWithCodeOne)
         tb::resume();
         EXPECT_FALSE(tb::programRunning());
         EXPECT_EQ(tb::exitCode(), 1);
+        EXPECT_STREQ(StdExitNote(), f.report);
         // The report wrote back the box it covered; that box itself stays.
         expectBox(under, failedBoxRows(f.box), 0x3F);
         tb::install();
@@ -173,6 +182,7 @@ TEST_F(ReportTest, AFailureWhileReportingAPollingFailureEndsAtOnce) {
         // The report of the first failure is what stays on the screen.
         EXPECT_EQ(tb::rowText(11), rowWithBox(under, 11, frameLine(centred(state.messageBuffer))));
         EXPECT_NE(std::string(state.messageBuffer).find("SYS0007"), std::string::npos);
+        EXPECT_STREQ(StdExitNote(), state.messageBuffer);
     }
 }
 

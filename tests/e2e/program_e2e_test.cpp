@@ -1,6 +1,7 @@
 // The whole program in a real terminal: the screen it draws, the keys and the
 // mouse reports it reacts to, sessions, and how it ends.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -214,6 +215,15 @@ TEST_F(ProgramTest, TooManyArgumentsAreReportedAfterTheTerminalIsRestored) {
     EXPECT_NE(t.screen().find("program started incorrectly - too many arguments\nstatus=0"),
               std::string::npos)
         << t.screen();
+    EXPECT_EQ(t.paneFormat("#{mouse_any_flag}#{keypad_flag}"), "00");
+}
+
+TEST_F(ProgramTest, TooManyArgumentsThatCannotBeWrittenEndWithAFailure) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full to write to";
+    ASSERT_TRUE(t.startShell() && t.waitForText("$"));
+    t.typeText(shellWord(KORVANEL_BINARY) + " one two >/dev/full; echo status=$?");
+    t.sendKeys({"Enter"});
+    ASSERT_TRUE(t.waitForText("status=1", 10s)) << t.screen();
     EXPECT_EQ(t.paneFormat("#{mouse_any_flag}#{keypad_flag}"), "00");
 }
 

@@ -263,7 +263,10 @@ protected:
             argv.push_back(a);
         terminal_ = startProcess(argv, env);
         if (terminal_ <= 0) return false;
-        for (int i = 0; i < 250 && window_.empty(); ++i) {
+        // A busy machine (a sanitizer build beside other tests) may take many
+        // seconds to bring the window up.
+        auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (window_.empty() && std::chrono::steady_clock::now() < deadline) {
             std::string found =
                 runToEnd({tools_["xdotool"], "search", "--name", "korvanel-under-test"},
                          xEnvironment());

@@ -187,6 +187,37 @@ TEST(TerminalEndToEnd, ATerminalWithoutMouseReportingEndsTheProgramWithTheMouseE
     EXPECT_TRUE(t.waitForText("status=1")) << t.screen();
 }
 
+// What the fatal error's box said stays readable after the program has gone:
+// one line on standard error, written after the terminal is restored, whether
+// standard error is a file or the terminal.
+TEST(TerminalEndToEnd, AFatalErrorLeavesItsMessageAndExitCodeOnStandardError) {
+    const std::string line = "korvanel: error opening mouse = SYS0385 (exit code 1)";
+    for (bool toFile : {true, false}) {
+        SCOPED_TRACE(toFile ? "standard error to a file" : "standard error on the terminal");
+        TmuxSession t;
+        ASSERT_TRUE(t.startShell() && t.waitForText("$"));
+        std::string log = t.folder() + "/stderr.log";
+        t.typeText(std::string("TERM=vt100 '") + KORVANEL_BINARY + "'" +
+                   (toFile ? " 2>'" + log + "'" : "") + "; echo status=$?");
+        t.sendKeys({"Enter"});
+        ASSERT_TRUE(t.waitForText("SYS0385", 10s)) << t.screen();
+        t.sendKeys({"Enter"});  // dismisses the message box
+        ASSERT_TRUE(t.waitForText("status=1")) << t.screen();
+        // The box is gone with its dismissal, as every box goes.
+        std::string screen = t.screen();
+        if (toFile) {
+            std::ifstream in(log);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), line + "\n");
+            EXPECT_EQ(screen.find("korvanel:"), std::string::npos) << screen;
+        } else {
+            // Below the last screen, on a line of its own, before the shell goes on.
+            size_t at = screen.find("\n" + line + "\n");
+            ASSERT_NE(at, std::string::npos) << screen;
+            EXPECT_LT(at, screen.find("status=1"));
+        }
+    }
+}
+
 TEST(TerminalEndToEnd, ATerminalWithoutADescriptionIsDrivenAsAnXtermLikeOne) {
     TmuxSession t;
     ASSERT_TRUE(t.startShell() && t.waitForText("$"));

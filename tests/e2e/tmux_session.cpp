@@ -221,6 +221,14 @@ void TmuxSession::sendBytes(const std::string& bytes) {
     tmux(args);
 }
 
+void TmuxSession::pasteBytes(const std::string& bytes) {
+    std::string file = folder_ + "/paste.bin";
+    std::ofstream(file, std::ios::binary) << bytes;
+    tmux({"load-buffer", "-b", "paste", file});
+    tmux({"paste-buffer", "-r", "-d", "-b", "paste", "-t", "main"});
+    fs::remove(file);
+}
+
 void TmuxSession::sendMouse(unsigned button, unsigned row, unsigned col, bool release) {
     sendBytes("\x1b[<" + std::to_string(button) + ";" + std::to_string(col + 1) + ";" +
               std::to_string(row + 1) + (release ? "m" : "M"));

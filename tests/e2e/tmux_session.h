@@ -48,6 +48,9 @@ public:
     void typeText(const std::string& text);
     // Raw bytes, as the terminal would send them (mouse reports, for instance).
     void sendBytes(const std::string& bytes);
+    // Many raw bytes at once, as a paste into the terminal gives them
+    // (through a tmux buffer, with no bracketing and no change of line ends).
+    void pasteBytes(const std::string& bytes);
     // An SGR mouse report for a cell (row and column from 0).
     void sendMouse(unsigned button, unsigned row, unsigned col, bool release = false);
     void resize(unsigned width, unsigned height);

@@ -6,6 +6,7 @@
 
 #include "program/startup.h"
 #include "platform/backend.h"
+#include "platform/standard_streams.h"
 #include "tests/support/dialogs_support.h"
 #include "tests/support/panels_records.h"
 #include "tests/support/fixture.h"
@@ -187,12 +188,22 @@ TEST_F(StartupTest, MoreThanOneArgumentEndsWithCodeZeroAfterTheBanner) {
     }
 }
 
+TEST_F(StartupTest, ARefusalOfTheArgumentsThatCannotBeWrittenEndsWithCodeOne) {
+    tb::injectFault("DosWrite", 1, ERROR_GEN_FAILURE);
+    runKorvanel({"x", "y"});
+    EXPECT_FALSE(tb::programRunning());
+    EXPECT_EQ(tb::exitCode(), 1);
+    EXPECT_EQ(tb::standardOutput(), "");
+}
+
 TEST_F(StartupTest, AFailingBannerSleepIsPrintedAndEndsWithCodeOne) {
     tb::injectFault("DosSleep", 1, 95);
+    StdKeepExitNote("");
     runKorvanel();
     EXPECT_FALSE(tb::programRunning());
     EXPECT_EQ(tb::exitCode(), 1);
     EXPECT_EQ(tb::standardOutput(), "error putting to sleep = SYS0095\n");
+    EXPECT_STREQ(StdExitNote(), "");  // printed already, not said twice
     EXPECT_TRUE(tb::sleeps().empty());
     expectBox(blank, banner(), 0x3F);
 }
@@ -203,6 +214,7 @@ TEST_F(StartupTest, AFailingLoopSleepIsShownInTheFixedColourAndEndsWithCodeOne) 
         if (milliseconds == 2500) state.colours.errorColour = 0x4C;
     });
     tb::injectFault("DosSleep", 2, 5);  // the first sleep of the loop
+    StdKeepExitNote("");
     runKorvanel();
 
     ASSERT_TRUE(tb::programRunning()) << "the box waits to be dismissed";
@@ -218,6 +230,7 @@ TEST_F(StartupTest, AFailingLoopSleepIsShownInTheFixedColourAndEndsWithCodeOne) 
     tb::resume();
     EXPECT_FALSE(tb::programRunning());
     EXPECT_EQ(tb::exitCode(), 1);
+    EXPECT_STREQ(StdExitNote(), "error putting to sleep = SYS0005");
 }
 
 class ConfigPathTest : public StartupTest {

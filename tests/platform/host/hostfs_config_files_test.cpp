@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 
@@ -105,15 +106,51 @@ TEST_F(ConfigFilesTest, LinesComeAsFgetsGivesThemInPiecesThatFitTheBuffer) {
     EXPECT_EQ(readLines(path("k.ini"), 128), expected);
 }
 
-TEST_F(ConfigFilesTest, NothingPastTheReadLimitIsRead) {
-    // 100 KiB of 64-byte lines: exactly the first 64 KiB come, then the end.
+TEST_F(ConfigFilesTest, AFileIsReadToItsEndAndOneLargerThanTheLimitIsRefused) {
+    // 64-byte lines up to the limit exactly: every byte comes, the last line too.
     std::string line = std::string(63, 'x') + "\n";
     std::string text;
-    while (text.size() < 100 * 1024) text += line;
-    makeFile("big.ini", text);
+    text.reserve(CONFIG_READ_LIMIT);
+    while (text.size() + 2 * line.size() <= CONFIG_READ_LIMIT) text += line;
+    text += std::string(CONFIG_READ_LIMIT - text.size() - 5, 'y') + "last\n";
+    ASSERT_EQ(text.size(), CONFIG_READ_LIMIT);
+    makeFile("limit.ini", text);
+    std::vector<std::string> lines = readLines(path("limit.ini"), 128);
     size_t total = 0;
-    for (const std::string& piece : readLines(path("big.ini"), 128)) total += piece.size();
+    for (const std::string& piece : lines) total += piece.size();
     EXPECT_EQ(total, CONFIG_READ_LIMIT);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().substr(lines.back().size() - 5), "last\n");
+
+    // One byte more: refused when it is opened, before anything is read.
+    makeFile("over.ini", text + "z");
+    HCONFIG handle = 0;
+    EXPECT_EQ(CfgOpen(path("over.ini").c_str(), &handle), ERROR_CONFIG_TOO_LARGE);
+}
+
+TEST_F(ConfigFilesTest, AFileThatGrowsPastTheLimitWhileItIsReadFailsThen) {
+    std::string line = std::string(63, 'x') + "\n";
+    std::string text;
+    while (text.size() + line.size() <= CONFIG_READ_LIMIT) text += line;
+    makeFile("growing.ini", text);
+    HCONFIG handle = 0;
+    ASSERT_EQ(CfgOpen(path("growing.ini").c_str(), &handle), NO_ERROR);
+    {
+        std::ofstream more(path("growing.ini"), std::ios::app);
+        more << "af01: " << std::string(200, 'g') << "\n";
+    }
+    char piece[128];
+    USHORT count = 0;
+    USHORT result = NO_ERROR;
+    size_t total = 0;
+    do {
+        result = CfgReadLine(handle, piece, sizeof piece, &count);
+        if (result == NO_ERROR) total += count;
+    } while (result == NO_ERROR && count > 0);
+    // No end of the file is ever made up at the limit: the reading fails.
+    EXPECT_EQ(result, ERROR_CONFIG_TOO_LARGE);
+    EXPECT_LE(total, CONFIG_READ_LIMIT);
+    EXPECT_EQ(CfgClose(handle), NO_ERROR);
 }
 
 TEST_F(ConfigFilesTest, HandlesThatAreNotOpenAreRefused) {
@@ -185,10 +222,19 @@ TEST_F(ConfigFilesTest, ASourceThatCannotBeReadLeavesTheFoldersAndNoFile) {
     }
 }
 
-TEST_F(ConfigFilesTest, ACopyIsBoundedAsReadingIs) {
-    makeFile("big.ini", std::string(100 * 1024, 'x'));
+TEST_F(ConfigFilesTest, ACopyIsWholeOrNoneAsReadingIs) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += "af01: logcmd repeat-" + std::to_string(i) + "\n";
+    makeFile("big.ini", text);
     ASSERT_EQ(CfgMakeCopy(path("big.ini").c_str(), path("own/korvanel.ini").c_str()), NO_ERROR);
-    EXPECT_EQ(fs::file_size(path("own/korvanel.ini")), CONFIG_READ_LIMIT);
+    EXPECT_EQ(readFile("own/korvanel.ini"), text);
+
+    // A file too large to be read is not copied in part.
+    makeFile("huge.ini");
+    fs::resize_file(path("huge.ini"), CONFIG_READ_LIMIT + 1);
+    EXPECT_EQ(CfgMakeCopy(path("huge.ini").c_str(), path("other/korvanel.ini").c_str()),
+              ERROR_CONFIG_TOO_LARGE);
+    EXPECT_TRUE(fs::is_empty(path("other")));
 }
 
 TEST_F(ConfigFilesTest, AFolderThatCannotBeMadeIsReported) {

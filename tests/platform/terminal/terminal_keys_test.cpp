@@ -268,11 +268,31 @@ TEST(TerminalKeys, LoneEscIsTheEscKeyOnceNothingFollows) {
         EXPECT_EQ(keys[1].key.chScan, p.chScan);
     }
 
-    // An unfinished sequence that timed out: Esc, then its bytes as typed keys.
-    std::vector<InputToken> cut = decodeAll("\x1b[");
-    ASSERT_EQ(cut.size(), 2u);
-    EXPECT_EQ(cut[0].key.chChar, 0x1B);
-    EXPECT_EQ(cut[1].key.chChar, '[');
+    // A sequence that began but did not end in time is none of it a key: it
+    // is skipped whole, and what comes of its rest is to be skipped too.
+    struct Cut {
+        std::string bytes;
+        SequenceRest rest;
+    };
+    const Cut cuts[] = {{"\x1b[", SequenceRest::FinalByte},
+                        {"\x1b[<0;11", SequenceRest::FinalByte},
+                        {"\x1bO", SequenceRest::FinalByte},
+                        {"\x1b]0;tit", SequenceRest::StringEnd},
+                        {"\x1b[M !", SequenceRest::Bytes}};
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(c.bytes);
+        InputToken waiting = decodeTerminalInput(c.bytes, TerminalFlavour::Standard, false);
+        EXPECT_EQ(waiting.kind, InputKind::Incomplete);
+        EXPECT_EQ(waiting.rest, c.rest);
+        std::vector<InputToken> cut = decodeAll(c.bytes);
+        ASSERT_EQ(cut.size(), 1u);
+        EXPECT_EQ(cut[0].kind, InputKind::Ignored);
+        EXPECT_EQ(cut[0].length, c.bytes.size());
+        EXPECT_EQ(cut[0].rest, c.rest);
+    }
+    // A lone Esc begins no sequence: it is not waited for long.
+    EXPECT_EQ(decodeTerminalInput("\x1b", TerminalFlavour::Standard, false).rest,
+              SequenceRest::None);
 }
 
 TEST(TerminalKeys, ABurstOfKeysDecodesInOrder) {
