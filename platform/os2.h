@@ -240,6 +240,13 @@ struct FILESTATUS {
 
 enum : HDIR { HDIR_CREATE = 0xFFFF };
 enum : USHORT { DCPY_EXISTING = 1 };
+// Our own flags for the reserved doubleword of DosCopy, for the calls of one
+// Copy command: with COPY_OF_COMMAND a target that an earlier call of the same
+// command wrote, or began to write, is refused (error 5) and nothing of the
+// source is written, so that no two source entries (case twins, say) end on
+// one target. COPY_COMMAND_BEGINS, on the command's first call, forgets the
+// targets of the command before.
+enum : ULONG { COPY_OF_COMMAND = 1, COPY_COMMAND_BEGINS = 2 };
 enum : USHORT { FIL_STANDARD = 1 };
 
 // Our own flag for the reserved doubleword of DosChDir: the tree walks pass it

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -22,11 +23,15 @@
 namespace hostfs {
 namespace {
 
+struct Search;
+void forgetOwnFolder(Search& search);
+
 struct Search {
     Search() = default;
     Search(const Search&) = delete;
     Search& operator=(const Search&) = delete;
     ~Search() {
+        forgetOwnFolder(*this);
         // The worker lets go of the folder's descriptor before it is closed.
         if (readAhead) stopReadAhead(*readAhead);
         leaveTable();
@@ -48,7 +53,14 @@ struct Search {
         }
     }
 
-    Fd folder;  // for the status of each entry as it is delivered
+    // For the status of each entry as it is delivered: the search's own
+    // descriptor, or, once a walk's search has let go of it, the level of
+    // the drive's current directory chain it searches (chainLevel of drive
+    // chainDrive while that level is the one of serial chainSerial; 0: none).
+    Fd folder;
+    int chainDrive = -1;
+    size_t chainLevel = 0;
+    uint64_t chainSerial = 0;
     FolderTable* table = nullptr;
     bool holdsTable = false;
     bool walk = false;  // FIND_WALK
@@ -70,6 +82,46 @@ struct Search {
 // Handle n is searches[n - 1]. Never destroyed: a search still open when the
 // program ends names a folder table, which may be gone by then.
 std::vector<std::unique_ptr<Search>>& searches = *new std::vector<std::unique_ptr<Search>>();
+
+// The walks' searches of folders of a current directory chain that still
+// hold descriptors of their own, oldest first. Only the last few keep them:
+// every level of a walk keeps its search open while the levels below it run,
+// and a deep walk must not hold a descriptor a level (the limit of open files
+// may be as low as 64), so an older one lets go of its descriptor (and of its
+// read-ahead) and delivers through its level of the chain when the walk is
+// back in its folder.
+constexpr size_t WALK_SEARCHES_WITH_OWN_FOLDER = 4;
+std::vector<Search*> walksWithOwnFolder;
+
+void forgetOwnFolder(Search& search) {
+    auto it = std::find(walksWithOwnFolder.begin(), walksWithOwnFolder.end(), &search);
+    if (it != walksWithOwnFolder.end()) walksWithOwnFolder.erase(it);
+}
+
+// A walk's search of a chain level from now on holds a descriptor of its own;
+// the oldest of those beyond the last few let go of theirs.
+void keepOwnFolder(Search& search) {
+    walksWithOwnFolder.push_back(&search);
+    while (walksWithOwnFolder.size() > WALK_SEARCHES_WITH_OWN_FOLDER) {
+        Search& older = *walksWithOwnFolder.front();
+        walksWithOwnFolder.erase(walksWithOwnFolder.begin());
+        if (older.readAhead) stopReadAhead(*older.readAhead);
+        older.readAhead.reset();
+        older.folder.reset();
+    }
+}
+
+// The descriptor the search takes its statuses through, or -1 (errno set)
+// when it has let go of its own and its level of the chain is not there: the
+// walk is not in that folder, as it would be to ask for its entries.
+int searchFolderFd(const Search& search) {
+    if (search.folder.valid()) return search.folder.get();
+    if (search.chainSerial == 0 || chainLevelSerial(search.chainDrive, search.chainLevel) != search.chainSerial) {
+        errno = ENOENT;
+        return -1;
+    }
+    return chainLevelFd(search.chainDrive, search.chainLevel);
+}
 
 // The status a walk's search took of the entry it delivered last (see
 // takeDeliveredStatus). table is compared, never followed: the table may be
@@ -246,7 +298,7 @@ bool kindRecord(const Search& search, const ListedEntry& listed, const FolderEnt
     if (!typed || listed.type == DT_DIR) {
         struct stat own, kind;
         const FolderTable& table = *search.table;
-        if (!statusOf(search.folder.get(), table.hostNameText(entry), own, kind, link)) return false;
+        if (!statusOf(searchFolderFd(search), table.hostNameText(entry), own, kind, link)) return false;
         attributes = USHORT(attributesOf(table.hostName(entry), kind, own, link) & ~FILE_READONLY);
         if (!maskAllows(attributes, search.mask)) return false;
     }
@@ -316,7 +368,7 @@ bool currentStatus(const Search& search, size_t position, const char* hostName, 
             now - status.takenAt <= READ_AHEAD_LIFETIME_NS)
             return true;
     }
-    return statusOf(search.folder.get(), hostName, status.own, status.kind, status.link);
+    return statusOf(searchFolderFd(search), hostName, status.own, status.kind, status.link);
 }
 
 // Delivers the next matching entry of the search, or false at its end.
@@ -439,6 +491,13 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
     if (error) return error;
     search->holdTable();
     *folderTableSlot(path) = search->table;
+    // A walk's search of the current directory (or of a folder above it on
+    // the chain) may let go of its descriptor later; see keepOwnFolder.
+    if (search->walk && path.opened.empty()) {
+        search->chainDrive = path.driveIndex;
+        search->chainLevel = path.keptLevels - 1;
+        search->chainSerial = chainLevelSerial(path.driveIndex, search->chainLevel);
+    }
     // A walk that deletes changes the folder as it goes; only the others read ahead.
     search->deletes = search->walk && (ulReserved & FIND_DELETES_FILES) != 0;
     if (search->walk && !search->kindsOnly && !search->deletes &&
@@ -448,11 +507,13 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
     }
     FILEFINDBUF record{};
     if (!deliverNext(*search, record)) return ERROR_NO_MORE_FILES;
+    Search* stored = search.get();
     error = storeSearch(std::move(search), phdir);
     if (error) {
         delivered.valid = false;  // its search is gone
         return error;
     }
+    if (stored->chainSerial != 0) keepOwnFolder(*stored);
     *pffb = record;
     if (pcSearch) *pcSearch = 1;
     return NO_ERROR;

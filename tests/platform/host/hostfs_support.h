@@ -9,9 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
@@ -73,6 +76,31 @@ inline std::vector<std::string> sortedHostNames(const std::string& folder) {
 }
 
 
+
+// How many descriptors this process holds open.
+inline unsigned openDescriptorCount() {
+    unsigned count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+// An access list in the kernel's own form (as the system.posix_acl_* extended
+// attributes hold it): each entry a tag (0x01 owner, 0x02 a user, 0x04 the
+// group, 0x08 a group, 0x10 the mask, 0x20 others), permissions and an id.
+struct AccessListEntry {
+    uint16_t tag, permissions;
+    uint32_t id;
+};
+inline std::vector<char> accessListOf(std::initializer_list<AccessListEntry> entries) {
+    std::vector<char> list(4 + entries.size() * sizeof(AccessListEntry));
+    uint32_t version = 2;
+    std::memcpy(list.data(), &version, 4);
+    std::memcpy(list.data() + 4, entries.begin(), entries.size() * sizeof(AccessListEntry));
+    return list;
+}
 
 inline struct stat linkStatus(const std::string& path) {
     struct stat status {};
