@@ -77,7 +77,9 @@ bool showMatches(const char* pattern, uint16_t* count) {
     if (!readDirectoryText()) return true;
     if (patternNamesPath(pattern)) return false;
     WalkLevel search;
-    USHORT result = openLevelSearch(search, pattern, state.settings.listAttributes);
+    // Beyond the old search: an entry matches by its host name too, so that a
+    // file can be found by the name the host knows it by.
+    USHORT result = openLevelSearch(search, pattern, state.settings.listAttributes, FIND_HOST_NAMES);
     if (result == ERROR_NO_MORE_FILES || patternRejected(result)) return false;
     if (result != NO_ERROR) {
         reportError(OPEN_SEARCH_ERROR, result);

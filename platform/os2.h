@@ -265,7 +265,9 @@ enum : ULONG { CHDIR_NOT_INTO_LINK = 1 };
 // (Erase), so the search may hold each one open until the walk is past it and
 // have the file freed away from the walk. Every file is let go of by the time
 // the walk's last search is closed.
-enum : ULONG { FIND_KINDS_ONLY = 1, FIND_WALK = 2, FIND_DELETES_FILES = 4 };
+// FIND_HOST_NAMES: the pattern matches an entry by its host name too, letter
+// case ignored (Find); the entry is still delivered by its short name.
+enum : ULONG { FIND_KINDS_ONLY = 1, FIND_WALK = 2, FIND_DELETES_FILES = 4, FIND_HOST_NAMES = 8 };
 
 USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBUF* pffb,
                     USHORT cbBuf, USHORT* pcSearch, ULONG ulReserved);
@@ -296,6 +298,13 @@ struct STARTDATA {
     PSZ TermQ;
     PSZ Environment;
     USHORT InheritOpt;
+    // Our own, beyond Length: for a user command, its template and the name
+    // of the entry its "%s" stands for (in the current directory), so that the
+    // host name itself can be put in, quoted for the shell. PgmInputs holds
+    // the command expanded with that name, as the file manager sees it. Null
+    // for every other start.
+    PSZ PgmTemplate;
+    PSZ PgmEntryName;
 };
 
 enum : USHORT { EXIT_THREAD = 0, EXIT_PROCESS = 1 };

@@ -15,6 +15,7 @@
 #include "platform/host/entry_status.h"
 #include "platform/host/host_errors.h"
 #include "platform/host/hostfs.h"
+#include "platform/host/name_text.h"
 #include "platform/host/open_file_limit.h"
 #include "platform/host/paths.h"
 #include "platform/host/searches.h"
@@ -254,7 +255,7 @@ USHORT DosQCurDir(USHORT usDriveNumber, CHAR* pszPathBuf, USHORT* pcbPathBuf) {
     std::string text;
     for (size_t i = 1; i < drive.current.size(); ++i) {
         if (i > 1) text += '\\';
-        text += drive.current[i].shortName;
+        text += nameToCp437(drive.current[i].shortName);
     }
     size_t needed = text.size() + 1;
     if (needed > *pcbPathBuf || !pszPathBuf) {

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "platform/host/host_errors.h"
+#include "platform/host/name_text.h"
 
 namespace hostfs {
 
@@ -217,7 +218,9 @@ uint64_t chainLevelSerial(int driveIndex, size_t index) {
 
 ResolvedPath resolveParent(const char* path, bool noLinks) {
     ResolvedPath result;
-    ParsedPath parsed = parsePath(path);
+    // The old calls' paths are CP437; the names inside are UTF-8, as the host's.
+    std::string text = path ? nameFromCp437(path) : std::string();
+    ParsedPath parsed = parsePath(path ? text.c_str() : nullptr);
     if (parsed.error) {
         result.error = parsed.error;
         return result;
@@ -233,7 +236,8 @@ ResolvedPath resolveParent(const char* path, bool noLinks) {
 
 ResolvedPath resolveFolder(const char* path, bool noLinks) {
     ResolvedPath result;
-    ParsedPath parsed = parsePath(path);
+    std::string text = path ? nameFromCp437(path) : std::string();
+    ParsedPath parsed = parsePath(path ? text.c_str() : nullptr);
     if (parsed.error) {
         result.error = parsed.error;
         return result;

@@ -16,6 +16,7 @@
 #include "platform/host/deferred_close.h"
 #include "platform/host/entry_status.h"
 #include "platform/host/host_errors.h"
+#include "platform/host/name_text.h"
 #include "platform/host/paths.h"
 #include "platform/host/read_ahead.h"
 
@@ -71,6 +72,7 @@ struct Search {
     std::string pattern;
     USHORT mask = 0;
     bool kindsOnly = false;  // FIND_KINDS_ONLY: no dates, sizes or read-only bit
+    bool hostNames = false;  // FIND_HOST_NAMES: the pattern may match the host name
     // A walk's statuses read ahead, or null; used while the table's
     // generation is readAheadGeneration.
     std::shared_ptr<FolderReadAhead> readAhead;
@@ -134,19 +136,50 @@ struct DeliveredStatus {
 };
 DeliveredStatus delivered;
 
+// The length in bytes of the name's character at name (a byte that begins
+// no UTF-8 character counts as one).
+inline size_t characterLength(const char* name) {
+    if (uint8_t(*name) < 0x80) return 1;
+    return nameCharacterAt(std::string_view(name, strnlen(name, 4)), 0).length;
+}
+
+// Whether the name's character at name is the pattern's at pattern, its
+// letters taken in their capitals (the pattern is upper-cased already).
+inline bool sameCharacter(const char* pattern, const char* name, size_t length) {
+    if (uint8_t(*name) < 0x80) return *pattern == upperCharacter(*name);
+    NameCharacter c = nameCharacterAt(std::string_view(name, length), 0);
+    char capital[4];
+    size_t capitalLength = c.valid ? encodeCharacter(capitalOf(c.codePoint), capital) : 0;
+    if (!c.valid) capital[capitalLength++] = *name;
+    return std::strncmp(pattern, capital, capitalLength) == 0;
+}
+
+// "?" takes one character, "*" any run of them; letters match in either case.
 bool wildcardMatch(const char* pattern, const char* name) {
     const char* starPattern = nullptr;
     const char* starName = nullptr;
     while (*name) {
-        if (*pattern == '?' || *pattern == *name) {
+        // Most names and patterns are ASCII: one byte, one character.
+        if (uint8_t(*name) < 0x80 && uint8_t(*pattern) < 0x80 && *pattern != '*' &&
+            (*pattern == '?' || *pattern == upperCharacter(*name))) {
             ++pattern;
             ++name;
+            continue;
+        }
+        size_t length = characterLength(name);
+        if (*pattern == '?') {
+            pattern += characterLength(pattern);
+            name += length;
+        } else if (*pattern != '*' && sameCharacter(pattern, name, length)) {
+            pattern += characterLength(pattern);
+            name += length;
         } else if (*pattern == '*') {
             starPattern = pattern++;
             starName = name;
         } else if (starPattern) {
             pattern = starPattern + 1;
-            name = ++starName;
+            starName += characterLength(starName);
+            name = starName;
         } else {
             return false;
         }
@@ -155,8 +188,8 @@ bool wildcardMatch(const char* pattern, const char* name) {
     return *pattern == 0;
 }
 
-// Old wildcards on a short name; a pattern ending in ".*" also matches a name
-// without an extension, so "*.*" matches every name.
+// Old wildcards on a short name (or a host name, for Find); a pattern ending
+// in ".*" also matches a name without an extension, so "*.*" matches every name.
 bool patternMatches(const std::string& pattern, const char* name) {
     if (pattern == "*.*" || pattern == "*") return true;  // every name, the listings' pattern
     if (wildcardMatch(pattern.c_str(), name)) return true;
@@ -220,7 +253,18 @@ EntryInfo infoOf(std::string_view hostName, const struct stat& own, const struct
     return info;
 }
 
-void fillName(FILEFINDBUF& record, std::string_view name) {
+bool isAscii(std::string_view text) {
+    for (char c : text)
+        if (uint8_t(c) >= 0x80) return false;
+    return true;
+}
+
+// The short name (UTF-8 inside) as the old calls give it, in CP437; most are
+// plain ASCII, the same in both.
+void fillName(FILEFINDBUF& record, std::string_view shortName) {
+    std::string converted;
+    std::string_view name = shortName;
+    if (!isAscii(shortName)) name = converted = nameToCp437(shortName);
     size_t length = std::min(name.size(), sizeof record.achName - 1);
     std::memcpy(record.achName, name.data(), length);
     record.achName[length] = 0;
@@ -281,7 +325,9 @@ void keepTableOutsideAWalk(const Search& search) {
     const FolderEntry& entry = table.entries[listed.index];
     // An entry found gone since the folder was read keeps its name reserved and is not delivered.
     if (!entry.present) return false;
-    if (!patternMatches(search.pattern, table.shortNameText(entry))) return false;
+    if (!patternMatches(search.pattern, table.shortNameText(entry)) &&
+        !(search.hostNames && patternMatches(search.pattern, table.hostNameText(entry))))
+        return false;
     known = 0;
     typed = attributesFromType(listed.type, table.hostName(entry), known);
     return !typed || maskAllows(known, search.mask);
@@ -428,6 +474,7 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
     search->pattern = upperCased(path.lastName);
     search->mask = usAttr;
     search->kindsOnly = (ulReserved & FIND_KINDS_ONLY) != 0;
+    search->hostNames = (ulReserved & FIND_HOST_NAMES) != 0;
     // One status of the folder, taken before it is read, for its own entry and its table.
     struct stat folderStatus;
     if (fstat(folder, &folderStatus) != 0) return errorFromErrno(errno);

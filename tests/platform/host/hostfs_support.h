@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/os2.h"
 
 struct ListedName {
@@ -143,4 +144,18 @@ inline int inChild(const std::function<int()>& body, unsigned seconds = 20) {
     int status = 0;
     if (waitpid(child, &status, 0) != child) return -2;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs a built host command as its session would, in its folder, in a child
+// process, after prepare (the child's own environment, say); its exit code.
+inline int runHostCommand(const HostCommand& command, const std::function<void()>& prepare = {}) {
+    return inChild([&] {
+        if (chdir(command.folder.c_str()) != 0) return 120;
+        if (prepare) prepare();
+        std::vector<char*> argv;
+        for (const std::string& word : command.argv) argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        return 121;
+    });
 }
