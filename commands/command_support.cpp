@@ -14,8 +14,9 @@ namespace {
 constexpr size_t TARGET_PATH_SIZE = 82;  // the other panel's path, "\" and the name
 
 // Hands one entry to the platform. The parent entry never goes, and a target
-// path too long for its buffer is refused rather than cut.
-void transferEntry(const TransferKind& kind, const DirEntry* entry, const Panel& other) {
+// path too long for its buffer is refused rather than cut. first: no entry of
+// this command has gone to the platform yet; it is cleared once one has.
+void transferEntry(const TransferKind& kind, const DirEntry* entry, const Panel& other, bool& first) {
     char source[FILE_NAME_SIZE];
     entryFileName(entry, source);
     if (source[0] == '.') return;
@@ -26,7 +27,8 @@ void transferEntry(const TransferKind& kind, const DirEntry* entry, const Panel&
         reportNameError(kind.errorText, source, state.lastReturnCode);
         return;
     }
-    state.lastReturnCode = kind.transfer(source, target);
+    state.lastReturnCode = kind.transfer(source, target, first);
+    first = false;
     if (state.lastReturnCode != NO_ERROR)
         reportNameError(kind.errorText, source, state.lastReturnCode);
 }
@@ -89,18 +91,23 @@ bool descendFromLevel(unsigned depth, ULONG searchFlags) {
     WalkLevel& child = walkLevels[depth + 1];
     std::memcpy(child.enteredName, name, sizeof child.enteredName);
     child.enteredName[sizeof child.enteredName - 1] = '\0';
-    if (openLevelSearch(child, ALL_NAMES, state.settings.listAttributes, searchFlags) != NO_ERROR)
-        reportFatal(OPEN_SEARCH_ERROR, state.lastReturnCode);
+    if (openLevelSearch(child, ALL_NAMES, state.settings.listAttributes, searchFlags) != NO_ERROR) {
+        reportError(OPEN_SEARCH_ERROR, state.lastReturnCode);
+        returnToParent();
+        return false;
+    }
     return true;
 }
 
 // The stack of levels stands in for recursion, so the order of the actions and
 // of the messages is that of a recursive walk.
-void walkTree(const TreeWalkActions& actions) {
+bool walkTree(const TreeWalkActions& actions) {
     unsigned depth = 0;
     if (openLevelSearch(walkLevels[0], ALL_NAMES, state.settings.listAttributes,
-                        actions.searchFlags) != NO_ERROR)
-        reportFatal(OPEN_SEARCH_ERROR, state.lastReturnCode);
+                        actions.searchFlags) != NO_ERROR) {
+        reportError(OPEN_SEARCH_ERROR, state.lastReturnCode);
+        return false;
+    }
     for (;;) {
         const FILEFINDBUF& found = walkLevels[depth].found;
         bool leaveLevel = false;
@@ -119,7 +126,7 @@ void walkTree(const TreeWalkActions& actions) {
         // directory it left, then go on with the parent's next entry.
         for (;;) {
             closeLevelSearch(walkLevels[depth]);
-            if (depth == 0) return;
+            if (depth == 0) return true;
             returnToParent();
             if (actions.afterDirectory) actions.afterDirectory(walkLevels[depth].enteredName, actions.context);
             --depth;
@@ -138,13 +145,14 @@ void transferEntries(const TransferKind& kind) {
     std::snprintf(state.waitLine2, sizeof state.waitLine2, "to %.76s", to.path);
     showWaitBox(state.waitLine1, state.waitLine2);
 
+    bool first = true;
     if (from.taggedCount != 0) {
-        visitTaggedEntries(from, [&kind, &to](DirEntry* entry) {
-            transferEntry(kind, entry, to);
+        visitTaggedEntries(from, [&kind, &to, &first](DirEntry* entry) {
+            transferEntry(kind, entry, to, first);
             return true;
         });
     } else if (DirEntry* entry = entryUnderCursor(from)) {
-        transferEntry(kind, entry, to);
+        transferEntry(kind, entry, to, first);
     }
 
     hideWaitBox();

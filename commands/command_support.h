@@ -60,9 +60,10 @@ void returnToParent();
 bool panelEntryIsLink(const char* name, FILESTATUS* status);
 
 // Goes down from level depth into the directory it found and opens the new
-// level's search for every entry (listAttributes, with searchFlags); a search
-// that cannot be opened is reported and ends the program. Returns false, after
-// reporting why, when the directory cannot be entered.
+// level's search for every entry (listAttributes, with searchFlags). Returns
+// false, after reporting why, when the directory cannot be entered, or when
+// its search cannot be opened: the walk is back in the level's directory then,
+// and treats the directory as one it cannot enter.
 bool descendFromLevel(unsigned depth, ULONG searchFlags = FIND_WALK);
 
 // What a walk does with what it finds, with the caller's context.
@@ -80,14 +81,16 @@ struct TreeWalkActions {
 // Walks everything below the current directory depth first, in the order the
 // searches deliver the entries; each level keeps its search open while the
 // levels below it run. A directory whose name begins with a full stop is
-// passed by; one that cannot be entered ends its parent's level there (the
-// rest of that directory stays as it is).
-void walkTree(const TreeWalkActions& actions);
+// passed by; one that cannot be entered, or whose search cannot be opened (any
+// error: the walk never ends the program), ends its parent's level there (the
+// rest of that directory stays as it is). False, after reporting why, when
+// the current directory's own search cannot be opened: nothing was walked.
+bool walkTree(const TreeWalkActions& actions);
 
 // The same walk with two callables: onFile(const FILEFINDBUF&) and
 // afterDirectory(const char* name).
 template <typename OnFile, typename AfterDirectory>
-void walkTree(OnFile&& onFile, AfterDirectory&& afterDirectory, ULONG searchFlags = FIND_WALK) {
+bool walkTree(OnFile&& onFile, AfterDirectory&& afterDirectory, ULONG searchFlags = FIND_WALK) {
     struct Callables {
         OnFile& onFile;
         AfterDirectory& afterDirectory;
@@ -101,21 +104,21 @@ void walkTree(OnFile&& onFile, AfterDirectory&& afterDirectory, ULONG searchFlag
             static_cast<Callables*>(context)->afterDirectory(name);
         },
         &callables, searchFlags};
-    walkTree(actions);
+    return walkTree(actions);
 }
 
 // A walk that only looks at files: afterDirectory does nothing.
 template <typename OnFile>
-void walkTree(OnFile&& onFile) {
-    walkTree(onFile, [](const char*) {});
+bool walkTree(OnFile&& onFile) {
+    return walkTree(onFile, [](const char*) {});
 }
 
 // What makes Copy or Move: the texts of its box and its errors, and the one
-// platform call that transfers an entry.
+// platform call that transfers an entry (firstOfCommand: the command's first).
 struct TransferKind {
     const char* firstWaitLine;  // a format for the active panel's path
     const char* errorText;      // a format for the name and the error number
-    USHORT (*transfer)(const char* source, const char* target);
+    USHORT (*transfer)(const char* source, const char* target, bool firstOfCommand);
 };
 
 // The tagged entries of the active panel, or the entry under the bar, go into

@@ -9,7 +9,8 @@ void editConfiguration();
 // Update: the active panel listed again.
 void updateActivePanel();
 void showSize();
-void sumTreeSize(uint64_t* total);
+// False when the current directory's search could not be opened (reported).
+bool sumTreeSize(uint64_t* total);
 void findFiles();
 uint16_t searchTree(const char* pattern, uint16_t* count);
 void copyEntries();
@@ -17,7 +18,8 @@ void moveEntries();
 // MkDir.
 void makeDirectory();
 void eraseEntries();
-void removeTree();
+// False when the current directory's search could not be opened (reported).
+bool removeTree();
 // Comp.
 void compareDirectories();
 // Options: the configuration file read again.

@@ -5,9 +5,10 @@
 
 namespace {
 
-// An existing target is replaced.
-USHORT copyEntry(const char* source, const char* target) {
-    return DosCopy(source, target, DCPY_EXISTING, 0);
+// An existing target is replaced, but never one that an earlier entry of the
+// same command was written to.
+USHORT copyEntry(const char* source, const char* target, bool firstOfCommand) {
+    return DosCopy(source, target, DCPY_EXISTING, COPY_OF_COMMAND | (firstOfCommand ? ULONG(COPY_COMMAND_BEGINS) : ULONG(0)));
 }
 
 const TransferKind COPY = {"copying files from %s", "copy %s error = SYS%.4hu", copyEntry};

@@ -44,8 +44,11 @@ bool eraseEntry(const DirEntry* entry) {
         return true;
     }
     if (!enterDirectory(name)) return false;
-    removeTree();
+    // A directory whose search cannot be opened stops the command as one
+    // that cannot be entered does; it is not removed.
+    bool walked = removeTree();
     returnToParent();
+    if (!walked) return false;
     removeDirectory(name);
     return true;
 }
@@ -54,8 +57,8 @@ bool eraseEntry(const DirEntry* entry) {
 
 // Deletes everything below the current directory: files (and links, as
 // links) as the walk finds them, each directory once the walk has emptied it.
-void removeTree() {
-    walkTree([](const FILEFINDBUF& found) { deleteFile(found.achName); },
+bool removeTree() {
+    return walkTree([](const FILEFINDBUF& found) { deleteFile(found.achName); },
              [](const char* name) { removeDirectory(name); }, FIND_WALK | FIND_DELETES_FILES);
 }
 

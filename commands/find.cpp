@@ -34,13 +34,17 @@ char directoryText[DIRECTORY_TEXT_SIZE];
 
 enum class LevelStart { Walking, NothingToWalk, Stop };
 
-void readDirectoryText() {
+// False, after reporting why, when the current directory cannot be told.
+bool readDirectoryText() {
     directoryText[0] = '\\';
     USHORT length = USHORT(DIRECTORY_TEXT_SIZE - 1);
     state.lastReturnCode = DosQCurDir(0, directoryText + 1, &length);
-    if (state.lastReturnCode != NO_ERROR)
-        reportFatal("directory error = SYS%.4hu", state.lastReturnCode);
+    if (state.lastReturnCode != NO_ERROR) {
+        reportError("directory error = SYS%.4hu", state.lastReturnCode);
+        return false;
+    }
     directoryText[DIRECTORY_TEXT_SIZE - 1] = '\0';
+    return true;
 }
 
 // A name pattern cannot match a name with a path in it; such a pattern would
@@ -66,15 +70,21 @@ void formatMatchPath(const char* name) {
     state.messageBuffer[at] = '\0';
 }
 
-// Shows the matches of the current directory. Returns true when the user
-// declined to go on.
+// Shows the matches of the current directory. Returns true when the search
+// stops: the user declined to go on, or the directory could not be searched
+// (reported; the search then stops as at a directory that cannot be entered).
 bool showMatches(const char* pattern, uint16_t* count) {
-    readDirectoryText();
+    if (!readDirectoryText()) return true;
     if (patternNamesPath(pattern)) return false;
     WalkLevel search;
-    USHORT result = openLevelSearch(search, pattern, state.settings.listAttributes);
+    // Beyond the old search: an entry matches by its host name too, so that a
+    // file can be found by the name the host knows it by.
+    USHORT result = openLevelSearch(search, pattern, state.settings.listAttributes, FIND_HOST_NAMES);
     if (result == ERROR_NO_MORE_FILES || patternRejected(result)) return false;
-    if (result != NO_ERROR) reportFatal(OPEN_SEARCH_ERROR, result);
+    if (result != NO_ERROR) {
+        reportError(OPEN_SEARCH_ERROR, result);
+        return true;
+    }
     bool declined = false;
     do {
         ++*count;
@@ -86,13 +96,18 @@ bool showMatches(const char* pattern, uint16_t* count) {
 }
 
 // A level's own matches, then the opening of its walk over subdirectories.
-// The walk looks only at names and kinds, so its search reads no statuses.
+// The walk looks only at names and kinds, so its search reads no statuses. A
+// walk that cannot be opened is reported and stops the search, as a directory
+// that cannot be entered does.
 LevelStart startLevel(const char* pattern, uint16_t* count, unsigned depth) {
     if (showMatches(pattern, count)) return LevelStart::Stop;
     USHORT result = openLevelSearch(walkLevels[depth], ALL_NAMES, state.settings.treeAttributes,
                                     FIND_KINDS_ONLY | FIND_WALK);
     if (result == ERROR_NO_MORE_FILES) return LevelStart::NothingToWalk;
-    if (result != NO_ERROR) reportFatal(OPEN_SEARCH_ERROR, result);
+    if (result != NO_ERROR) {
+        reportError(OPEN_SEARCH_ERROR, result);
+        return LevelStart::Stop;
+    }
     return LevelStart::Walking;
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-USHORT moveEntry(const char* source, const char* target) { return DosMove(source, target, 0); }
+USHORT moveEntry(const char* source, const char* target, bool) { return DosMove(source, target, 0); }
 
 const TransferKind MOVE = {"moving files from %s", "move %s error = SYS%.4hu", moveEntry};
 

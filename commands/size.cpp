@@ -36,9 +36,11 @@ bool countEntry(const DirEntry* entry, uint64_t* total) {
         return true;
     }
     if (!enterDirectory(name)) return false;
-    sumTreeSize(total);
+    // A directory whose search cannot be opened stops the count as one that
+    // cannot be entered does.
+    bool walked = sumTreeSize(total);
     returnToParent();
-    return true;
+    return walked;
 }
 
 void showTotal(uint64_t total) {
@@ -52,8 +54,8 @@ void showTotal(uint64_t total) {
 
 // Adds the allocated space of every file below the current directory; a link
 // counts its own allocation and is not entered.
-void sumTreeSize(uint64_t* total) {
-    walkTree([total](const FILEFINDBUF& found) { *total += found.cbFileAlloc; });
+bool sumTreeSize(uint64_t* total) {
+    return walkTree([total](const FILEFINDBUF& found) { *total += found.cbFileAlloc; });
 }
 
 void showSize() {

@@ -19,7 +19,7 @@ constexpr size_t KEY_LENGTH = 4;
 constexpr size_t COLON_INDEX = 4;
 constexpr size_t VALUE_INDEX = 6;
 
-enum class SettingKind { UserCommand, ConfirmErase, PlusTagsDirectories, OpenCommand, Colour };
+enum class SettingKind { UserCommand, ConfirmErase, PlusTagsDirectories, OpenCommand, Colour, HostNames };
 
 struct SettingKey {
     const char* key;
@@ -41,6 +41,8 @@ const SettingKey SETTING_KEYS[] = {
     {"clr3", SettingKind::Colour, 3},       {"clr4", SettingKind::Colour, 4},
     {"clr5", SettingKind::Colour, 5},       {"clr6", SettingKind::Colour, 6},
     {"clr7", SettingKind::Colour, 7},
+    // Beyond the design's keys, off unless set: row 23 shows the host names.
+    {"long", SettingKind::HostNames, 0},
 };
 
 uint8_t* colourSlot(unsigned index) {
@@ -89,6 +91,11 @@ void applySetting(const SettingKey& key, const char* value) {
                 copySetting(state.settings.openCommand, value);
             break;
         case SettingKind::Colour: readColour(key.index, value); break;
+        case SettingKind::HostNames:
+            // "on" or "off"; any other value changes nothing.
+            if (std::strncmp(value, "on", 2) == 0) state.settings.showHostNames = 1;
+            if (beginsWithOff(value)) state.settings.showHostNames = 0;
+            break;
     }
 }
 

@@ -13,6 +13,8 @@ void initDefaults() {
     state.startData.TermQ = nullptr;
     state.startData.Environment = nullptr;
     state.startData.InheritOpt = 1;
+    state.startData.PgmTemplate = nullptr;
+    state.startData.PgmEntryName = nullptr;
     state.activeSide = LEFT_PANEL;
     state.cursorRow = 99;
     state.cursorColumn = 99;

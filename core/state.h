@@ -64,6 +64,9 @@ constexpr unsigned SETTING_TEXT_SIZE = 75;  // holds 74 characters
 struct Settings {
     int16_t confirmErase;
     int16_t plusTagsDirectories;
+    // 1 (configuration "long: on"): row 23 shows the host name of the entry
+    // under the bar where it is not the name the panel shows.
+    int16_t showHostNames;
     char openCommand[SETTING_TEXT_SIZE];
     char userCommands[USER_COMMAND_COUNT][SETTING_TEXT_SIZE];
     char configPath[80];
@@ -101,6 +104,9 @@ struct ProgramState {
     PanelSide activeSide;
     uint16_t cursorRow;
     uint16_t cursorColumn;
+    // 1 while row 23 shows a host name (settings.showHostNames), so that
+    // turning the setting off empties the row once.
+    uint8_t hostNameShown;
 
     ColourScheme colours;
     Settings settings;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/code_page.h"
+
 bool isGraphicCharacter(char c) {
     unsigned char u = static_cast<unsigned char>(c);
     return u >= 0x21 && u <= 0x7E;
@@ -9,6 +11,12 @@ bool isGraphicCharacter(char c) {
 
 size_t graphicLength(const char* text, size_t length) {
     while (length > 0 && !isGraphicCharacter(text[length - 1])) --length;
+    return length;
+}
+
+size_t nameTextLength(const char* text, size_t length) {
+    while (length > 0 && !isGraphicCharacter(text[length - 1]) && !CpIsLetter(UCHAR(text[length - 1])))
+        --length;
     return length;
 }
 
@@ -21,6 +29,10 @@ void raiseLetters(char* text) {
 void lowerLetters(char* text, size_t length) {
     for (size_t i = 0; i < length; ++i)
         if (text[i] >= 'A' && text[i] <= 'Z') text[i] = char(text[i] - 'A' + 'a');
+}
+
+void lowerNameLetters(char* text, size_t length) {
+    for (size_t i = 0; i < length; ++i) text[i] = char(CpLowerCase(UCHAR(text[i])));
 }
 
 void copyBounded(char* out, size_t capacity, const char* text) {

@@ -7,6 +7,9 @@
 bool isGraphicCharacter(char c);
 // The length of text[0..length) up to and including its last graphic character.
 size_t graphicLength(const char* text, size_t length);
+// The same, with code page 437's letters (é, Ü, ß ...) counted as graphic:
+// names hold them, so a name ends after its last one.
+size_t nameTextLength(const char* text, size_t length);
 // 'a' to 'z' raised to 'A' to 'Z'; every other character as it is.
 char raisedLetter(char c);
 // Raises the letters of a NUL-terminated text.
@@ -15,3 +18,6 @@ void raiseLetters(char* text);
 void copyBounded(char* out, size_t capacity, const char* text);
 // Lowers 'A' to 'Z' in the first length characters of text.
 void lowerLetters(char* text, size_t length);
+// Lowers the capitals of names in the first length characters of text: 'A' to
+// 'Z' and the capitals of code page 437 that have a small letter there (É, Ü ...).
+void lowerNameLetters(char* text, size_t length);

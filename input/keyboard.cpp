@@ -54,12 +54,12 @@ const KeyRule OTHER_KEYS[] = {
     {EXTENDED, ANY, ANY, ignoreKey, 1},
     {0x08, ANY, ANY, blankLeftOfTextCursor, 1},
     {0x0D, ANY, ANY, runEnterKey, 0},
-    // The grey Home, End, Page Up and Page Down keys do nothing, like their
-    // keypad twins, rather than typing their 0xE0.
-    {GREY, SCAN_HOME, SCAN_HOME, ignoreKey, 1},
-    {GREY, SCAN_END, SCAN_END, ignoreKey, 1},
-    {GREY, SCAN_PAGE_UP, SCAN_PAGE_UP, ignoreKey, 1},
-    {GREY, SCAN_PAGE_DOWN, SCAN_PAGE_DOWN, ignoreKey, 1},
+    // The grey Home, End, Page Up and Page Down keys move the bar; their
+    // keypad twins (chChar 0) were passed by above, as every extended key is.
+    {GREY, SCAN_HOME, SCAN_HOME, moveBarToFirstEntry, 1},
+    {GREY, SCAN_END, SCAN_END, moveBarToLastEntry, 1},
+    {GREY, SCAN_PAGE_UP, SCAN_PAGE_UP, moveBarPageUp, 1},
+    {GREY, SCAN_PAGE_DOWN, SCAN_PAGE_DOWN, moveBarPageDown, 1},
     {ANY, ANY, ANY, typeKeyCharacter, 1},
 };
 

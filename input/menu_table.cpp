@@ -70,7 +70,7 @@ void runUserCommand(unsigned index) {
         refuseOverlongCommand();
         return;
     }
-    startShellCommand("cmd.exe", state.userCommandBuffer);
+    startUserCommand(state.settings.userCommands[index], name, state.userCommandBuffer);
 }
 
 // The template is a format with the name as its one argument. Every "%s" gives

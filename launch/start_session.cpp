@@ -32,3 +32,12 @@ void startShellCommand(const char* program, const char* command) {
     }
     startProgram(program, state.scratchPath);
 }
+
+void startUserCommand(const char* templateText, const char* name, const char* command) {
+    // Read only until the start returns, like the other two strings.
+    state.startData.PgmTemplate = const_cast<char*>(templateText);
+    state.startData.PgmEntryName = const_cast<char*>(name);
+    startShellCommand("cmd.exe", command);
+    state.startData.PgmTemplate = nullptr;
+    state.startData.PgmEntryName = nullptr;
+}

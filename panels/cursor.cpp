@@ -36,6 +36,62 @@ void moveBarDown() {
     drawCursorHighlighted(state.cursorRow, state.cursorColumn);
 }
 
+namespace {
+
+// Moves the bar of the active panel onto entry index, which must be one of
+// its entries. The list scrolls only as far as it must to show that entry,
+// so that the bar lands where as many single steps would have left it: on
+// the same row while the entry is in view, else on the first or last list row.
+void moveBarToEntry(unsigned index) {
+    Panel& panel = activePanel();
+    drawCursorNormal();
+    unsigned top = panel.topIndex;
+    unsigned bottom = panel.bottomIndex;
+    if (index < top) {
+        bottom -= top - index;
+        top = index;
+    } else if (index > bottom) {
+        top += index - bottom;
+        bottom = index;
+    }
+    bool scrolled = top != panel.topIndex;
+    panel.topIndex = uint16_t(top);
+    panel.bottomIndex = uint16_t(bottom);
+    state.cursorRow = uint16_t(FIRST_LIST_ROW + index - top);
+    if (scrolled)
+        redrawPanel(state.activeSide);
+    else
+        drawCursorHighlighted(state.cursorRow, state.cursorColumn);
+}
+
+// The index of the entry under the bar of the active panel.
+unsigned barEntryIndex() { return unsigned(activePanel().topIndex) + state.cursorRow - FIRST_LIST_ROW; }
+
+}  // namespace
+
+void moveBarPageDown() {
+    const Panel& panel = activePanel();
+    if (panel.entryCount == 0) return;
+    unsigned last = panel.entryCount - 1u;
+    unsigned index = barEntryIndex() + LIST_ROWS;
+    moveBarToEntry(index < last ? index : last);
+}
+
+void moveBarPageUp() {
+    if (activePanel().entryCount == 0) return;
+    unsigned index = barEntryIndex();
+    moveBarToEntry(index > LIST_ROWS ? index - LIST_ROWS : 0);
+}
+
+void moveBarToFirstEntry() {
+    if (activePanel().entryCount != 0) moveBarToEntry(0);
+}
+
+void moveBarToLastEntry() {
+    const Panel& panel = activePanel();
+    if (panel.entryCount != 0) moveBarToEntry(panel.entryCount - 1u);
+}
+
 void moveBarUp() {
     drawCursorNormal();
     if (state.cursorRow <= FIRST_LIST_ROW)

@@ -13,6 +13,13 @@
 void moveBarDown();
 void moveBarUp();
 void switchPanel();
+// Grey Page Down and Page Up: the bar a page of 19 entries down or up, the
+// first or last entry at most; grey Home and End: the first and the last
+// entry. The list scrolls as far as single steps would scroll it.
+void moveBarPageDown();
+void moveBarPageUp();
+void moveBarToFirstEntry();
+void moveBarToLastEntry();
 void toggleTagAndMoveDown();
 
 void moveCursorDown();

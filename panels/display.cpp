@@ -112,7 +112,8 @@ void readCommandText() {
     line.commandReadLength = USHORT(readable);
     VioReadCharStr(line.commandText, &line.commandReadLength, COMMAND_ROW, USHORT(promptLength), 0);
     unsigned length = line.commandReadLength <= readable ? line.commandReadLength : readable;
-    line.commandText[graphicLength(line.commandText, length)] = '\0';
+    // Typed names may end in a letter of code page 437 (CD CAFÉ); it stays.
+    line.commandText[nameTextLength(line.commandText, length)] = '\0';
 }
 
 void drawScreenFrame() {

@@ -8,8 +8,9 @@
 
 namespace {
 
-// The number of characters of field up to its last printable one.
-unsigned trimmedLength(const char* field, unsigned width) { return unsigned(graphicLength(field, width)); }
+// The number of characters of field up to its last printable one, the
+// letters of code page 437 included (a short name may end in É).
+unsigned trimmedLength(const char* field, unsigned width) { return unsigned(nameTextLength(field, width)); }
 
 // Reads an unsigned number of at most two digits at text[*at], then skips the
 // separator when it follows. Missing digits read as 0.

@@ -115,9 +115,10 @@ void formatRecord(DirEntry* entry, const FILEFINDBUF& found, bool parent) {
     text[ENTRY_YEAR] = entryHiddenYear(found.fdateLastWrite.year);
 }
 
-// Lower-cases the kind marker, the name and the extension of a file record.
+// Lower-cases the kind marker, the name and the extension of a file record,
+// the letters of code page 437 with their small letters included (É to é).
 // Only these positions can hold letters, except a size unit, which keeps its capital.
-void lowerCaseKey(DirEntry* entry) { lowerLetters(entry->text, ENTRY_KEY_LENGTH); }
+void lowerCaseKey(DirEntry* entry) { lowerNameLetters(entry->text, ENTRY_KEY_LENGTH); }
 
 // Formats and completes the record of one found entry; its allocated space
 // goes into the total.

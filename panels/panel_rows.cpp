@@ -2,6 +2,7 @@
 
 #include "panels/entry.h"
 #include "panels/entry_line.h"
+#include "panels/host_name_row.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ void drawCursorHighlighted(uint16_t row, uint16_t column) {
     BYTE colour =
         entryIsTagged(entry) ? state.colours.taggedCursorColour : state.colours.cursorColour;
     writeEntryLine(entry, row, side, colour);
+    showHostNameRow(side, entry);
 }
 
 void redrawPanel(PanelSide side) {

@@ -240,6 +240,13 @@ struct FILESTATUS {
 
 enum : HDIR { HDIR_CREATE = 0xFFFF };
 enum : USHORT { DCPY_EXISTING = 1 };
+// Our own flags for the reserved doubleword of DosCopy, for the calls of one
+// Copy command: with COPY_OF_COMMAND a target that an earlier call of the same
+// command wrote, or began to write, is refused (error 5) and nothing of the
+// source is written, so that no two source entries (case twins, say) end on
+// one target. COPY_COMMAND_BEGINS, on the command's first call, forgets the
+// targets of the command before.
+enum : ULONG { COPY_OF_COMMAND = 1, COPY_COMMAND_BEGINS = 2 };
 enum : USHORT { FIL_STANDARD = 1 };
 
 // Our own flag for the reserved doubleword of DosChDir: the tree walks pass it
@@ -258,7 +265,9 @@ enum : ULONG { CHDIR_NOT_INTO_LINK = 1 };
 // (Erase), so the search may hold each one open until the walk is past it and
 // have the file freed away from the walk. Every file is let go of by the time
 // the walk's last search is closed.
-enum : ULONG { FIND_KINDS_ONLY = 1, FIND_WALK = 2, FIND_DELETES_FILES = 4 };
+// FIND_HOST_NAMES: the pattern matches an entry by its host name too, letter
+// case ignored (Find); the entry is still delivered by its short name.
+enum : ULONG { FIND_KINDS_ONLY = 1, FIND_WALK = 2, FIND_DELETES_FILES = 4, FIND_HOST_NAMES = 8 };
 
 USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBUF* pffb,
                     USHORT cbBuf, USHORT* pcSearch, ULONG ulReserved);
@@ -289,6 +298,13 @@ struct STARTDATA {
     PSZ TermQ;
     PSZ Environment;
     USHORT InheritOpt;
+    // Our own, beyond Length: for a user command, its template and the name
+    // of the entry its "%s" stands for (in the current directory), so that the
+    // host name itself can be put in, quoted for the shell. PgmInputs holds
+    // the command expanded with that name, as the file manager sees it. Null
+    // for every other start.
+    PSZ PgmTemplate;
+    PSZ PgmEntryName;
 };
 
 enum : USHORT { EXIT_THREAD = 0, EXIT_PROCESS = 1 };

@@ -47,6 +47,7 @@ const char USAGE_TAIL[] =
     "\n"
     "Keys:\n"
     "  Up, Down            move the cursor bar   Tab                the other panel\n"
+    "  PgUp, PgDn          a page up, down       Home, End          first, last one\n"
     "  Insert              tag, then move down   Esc                clear the line\n"
     "  keypad + or Alt+=   tag all files         keypad - or Alt+-  untag all\n"
     "  Ctrl+P, Ctrl+N      earlier, later lines\n"

@@ -65,3 +65,48 @@ void appendUtf8(std::string& out, uint32_t cp) {
         out += char(0x80 | (cp & 0x3F));
     }
 }
+
+std::string utf8FromCp437(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        uint8_t byte = uint8_t(c);
+        if (byte < 0x80)
+            out += c;
+        else
+            appendUtf8(out, cp437ToUnicode(byte));
+    }
+    return out;
+}
+
+uint32_t decodeUtf8(std::string_view text, size_t at, size_t& length) {
+    uint8_t lead = uint8_t(text[at]);
+    length = 0;
+    unsigned count = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
+                     : lead >= 0xF0 && lead < 0xF5                  ? 4
+                                                                    : 0;
+    if (count == 0 || at + count > text.size()) return 0;
+    uint32_t cp = count == 1 ? lead : lead & (0x7F >> count);
+    for (unsigned i = 1; i < count; ++i) {
+        uint8_t byte = uint8_t(text[at + i]);
+        if ((byte & 0xC0) != 0x80) return 0;
+        cp = cp << 6 | (byte & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past Unicode's end are not UTF-8.
+    static const uint32_t SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < SMALLEST[count] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0;
+    length = count;
+    return cp;
+}
+
+std::string cp437FromUtf8(std::string_view text, char standIn) {
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        size_t length = 0;
+        uint32_t cp = decodeUtf8(text, at, length);
+        int byte = length ? unicodeToCp437(cp) : -1;
+        out += byte >= 0 ? char(byte) : standIn;
+        at += length ? length : 1;
+    }
+    return out;
+}

@@ -1,9 +1,15 @@
 // The temporary entry a copy is writing, known to the terminating-signal
 // handler so that a copy cut short leaves nothing behind, and the sweep of
 // temporaries that earlier runs, ended harder than that, left in a folder.
+// A temporary file is known as one left behind by its name and by its lock:
+// its writer holds an exclusive lock on it from before its name appears
+// until it has its real name, and the kernel (or, on a shared file system,
+// the server) lets go of the lock when the writer dies. A process number in
+// the name tells nothing: it may be another PID namespace's or machine's.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -53,7 +59,7 @@ void finishTemporary() {
     std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
-bool isTemporaryName(const std::string& name, long& process) {
+bool isTemporaryName(const std::string& name) {
     constexpr size_t prefixLength = sizeof TEMPORARY_PREFIX - 1;
     if (name.compare(0, prefixLength, TEMPORARY_PREFIX) != 0) return false;
     // Digits, "-", digits, and nothing more.
@@ -64,22 +70,41 @@ bool isTemporaryName(const std::string& name, long& process) {
     size_t counter = digits + 1;
     size_t end = counter;
     while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
-    if (end == counter || end != name.size()) return false;
-    process = std::stol(name.substr(at, digits - at));
-    return process > 0;
+    return end != counter && end == name.size() && end - counter <= 10;
 }
 
+bool lockTemporary(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0; }
+
+namespace {
+
+// Removes name from folder when it is a temporary that its writer has left:
+// a plain file of the user's own with one name, that no one holds locked.
+// Every live writer, on this machine or another, holds its lock until the
+// file has its real name, and a killed one holds none, so a file that can be
+// locked is one left behind. Only a plain file is opened (opening a device
+// can act on it); a link, a special file or another user's file stays.
+bool removeIfLeft(int folder, const std::string& name) {
+    static const uid_t user = geteuid();
+    struct stat named;
+    if (fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+        named.st_uid != user || named.st_nlink != 1) {
+        return false;
+    }
+    Fd opened(openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat held;
+    if (!opened.valid() || fstat(opened.get(), &held) != 0 || !sameEntry(held, named)) return false;
+    if (!lockTemporary(opened.get())) return false;
+    // Still the file locked, not one put under the name meanwhile.
+    struct stat again;
+    if (fstatat(folder, name.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0 || !sameEntry(again, held)) return false;
+    return unlinkat(folder, name.c_str(), 0) == 0;
+}
+
+}  // namespace
+
 void removeStaleTemporaries(int folder, std::vector<std::string>& names) {
-    long self = long(getpid());
     for (size_t i = 0; i < names.size();) {
-        long process = 0;
-        // Only a process that is known to be gone: one that lives (or is
-        // another user's, EPERM) may still be writing its entry.
-        bool stale = isTemporaryName(names[i], process) && process != self &&
-                     kill(pid_t(process), 0) != 0 && errno == ESRCH;
-        struct stat entry;
-        if (stale && fstatat(folder, names[i].c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
-            !S_ISDIR(entry.st_mode) && unlinkat(folder, names[i].c_str(), 0) == 0) {
+        if (isTemporaryName(names[i]) && removeIfLeft(folder, names[i])) {
             names.erase(names.begin() + long(i));
             continue;
         }

@@ -50,10 +50,14 @@ int makeTemporary(int folder, std::string& name, Make make) {
     return -1;
 }
 
-// Whether name has the form of a temporary entry; its process number then.
-bool isTemporaryName(const std::string& name, long& process);
-// Removes from folder (whose names are given) the temporary entries whose
-// process is gone, and takes them out of names.
+// Whether name has the exact form of a temporary entry.
+bool isTemporaryName(const std::string& name);
+// Takes the exclusive lock that marks a temporary file as being written; the
+// file's writer holds it until the file has its real name. False when the
+// lock is held elsewhere or the file system has none.
+bool lockTemporary(int fd);
+// Removes from folder (whose names are given) the temporary files that their
+// writers have left (see copy_in_progress.cpp), and takes them out of names.
 void removeStaleTemporaries(int folder, std::vector<std::string>& names);
 // The same for a folder that is read for it, once per folder and run: after
 // that, only this run's own copies make temporaries there.

@@ -15,6 +15,7 @@
 #include "platform/host/entry_status.h"
 #include "platform/host/host_errors.h"
 #include "platform/host/hostfs.h"
+#include "platform/host/name_text.h"
 #include "platform/host/open_file_limit.h"
 #include "platform/host/paths.h"
 #include "platform/host/searches.h"
@@ -38,8 +39,11 @@ bool folderHolds(const std::string& folder, const std::string& path) {
                               path[folder.size()] == '/');
 }
 
-// Makes startFolder the current directory of the drive that holds it.
-void enterStartFolder(Drive& drive, const std::string& start) {
+// Makes startFolder the current directory of the drive that holds it. A
+// folder on the way that cannot be opened, or whose short name cannot be told
+// (its parent may not be read), leaves the drive at its root; the error is
+// returned.
+USHORT enterStartFolder(Drive& drive, const std::string& start) {
     std::string rest = drive.folder == "/" ? start.substr(1) : start.substr(drive.folder.size());
     size_t position = 0;
     while (position < rest.size()) {
@@ -50,11 +54,28 @@ void enterStartFolder(Drive& drive, const std::string& start) {
         if (name.empty()) continue;
         int parent = drive.current.back().fd.get();
         Fd fd(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
-        if (!fd.valid()) return;
-        std::string shortName = shortNameOf(parent, name);
-        if (shortName.empty()) return;
+        USHORT error = fd.valid() ? USHORT(NO_ERROR) : errorFromErrno(errno);
+        std::string shortName;
+        if (!error) {
+            shortName = shortNameOf(parent, name);
+            if (shortName.empty()) error = ERROR_ACCESS_DENIED;
+        }
+        if (error) {
+            drive.current.resize(1);
+            return error == ERROR_FILE_NOT_FOUND ? USHORT(ERROR_PATH_NOT_FOUND) : error;
+        }
         drive.current.push_back(Level{std::move(fd), name, shortName});
+        letGoOfFarLevels(drive);
     }
+    return NO_ERROR;
+}
+
+// Whether the drive's folder is gone: removed, or no longer the folder its
+// path names (replaced, or a file system taken away from under it).
+bool driveFolderGone(const Drive& drive) {
+    struct stat root, named;
+    if (fstat(drive.current.front().fd.get(), &root) != 0 || root.st_nlink == 0) return true;
+    return stat(drive.folder.c_str(), &named) != 0 || !sameEntry(root, named);
 }
 
 USHORT parseDriveTable(const std::string& table, std::vector<Drive>& result) {
@@ -113,7 +134,10 @@ USHORT hostfsConfigure(const std::string& table, const std::string& startFolder)
     fileSystemAnswers() = FileSystemAnswers();
     drives = std::move(parsed);
     currentDrive = 0;
-    std::string start = canonicalPath(startFolder);
+    std::string start = startFolder.empty() ? std::string() : canonicalPath(startFolder);
+    USHORT startError = NO_ERROR;
+    if (start.empty()) startError = startFolder.empty() ? USHORT(ERROR_PATH_NOT_FOUND) : errorFromErrno(errno);
+    if (startError == ERROR_FILE_NOT_FOUND) startError = ERROR_PATH_NOT_FOUND;
     size_t deepest = 0;
     bool found = false;
     for (size_t i = 0; i < drives.size(); ++i) {
@@ -125,15 +149,19 @@ USHORT hostfsConfigure(const std::string& table, const std::string& startFolder)
     }
     if (found) {
         currentDrive = int(deepest);
-        enterStartFolder(drives[deepest], start);
+        startError = enterStartFolder(drives[deepest], start);
+    } else if (!startError) {
+        startError = ERROR_PATH_NOT_FOUND;  // on no drive
     }
+    drives[size_t(currentDrive)].startError = startError;
     return NO_ERROR;
 }
 
 USHORT hostfsConfigureFromEnvironment() {
     const char* table = std::getenv("KORVANEL_DRIVES");
     char working[PATH_MAX];
-    std::string start = getcwd(working, sizeof working) ? working : "/";
+    // A working directory that is gone, or too long to be told, is no start folder.
+    std::string start = getcwd(working, sizeof working) ? working : "";
     return hostfsConfigure(table ? table : "", start);
 }
 
@@ -187,6 +215,8 @@ USHORT DosChDir(const CHAR* pszDirPath, ULONG ulReserved) {
     Drive& drive = drives[size_t(path.driveIndex)];
     drive.current.resize(path.keptLevels);
     for (Level& level : path.opened) drive.current.push_back(std::move(level));
+    letGoOfFarLevels(drive);
+    drive.startError = NO_ERROR;
     return NO_ERROR;
 }
 
@@ -220,10 +250,12 @@ USHORT DosQCurDir(USHORT usDriveNumber, CHAR* pszPathBuf, USHORT* pcbPathBuf) {
         if (index < 0) return ERROR_INVALID_DRIVE;
     }
     const Drive& drive = drives[size_t(index)];
+    if (drive.startError) return drive.startError;
+    if (driveFolderGone(drive)) return ERROR_PATH_NOT_FOUND;
     std::string text;
     for (size_t i = 1; i < drive.current.size(); ++i) {
         if (i > 1) text += '\\';
-        text += drive.current[i].shortName;
+        text += nameToCp437(drive.current[i].shortName);
     }
     size_t needed = text.size() + 1;
     if (needed > *pcbPathBuf || !pszPathBuf) {

@@ -38,9 +38,6 @@ mode_t creationMask() {
     return mask;
 }
 
-// The permission bits a new entry gets when it is made with the source's.
-mode_t createdMode(const struct stat& source) { return source.st_mode & 0777 & ~creationMask(); }
-
 // What a folder the copy writes into makes of the entries made in it.
 struct TargetFolder {
     int fd = -1;
@@ -49,19 +46,32 @@ struct TargetFolder {
     dev_t device = 0;
 };
 
+// The permission bits a new file is made with: the source's, narrowed by the
+// creation mask. A folder's default access list takes the place of the mask
+// and gives its users what the group bits allow, so there the file is made
+// open to its owner only until the source's own permissions are given.
+mode_t createdMode(const struct stat& source, const TargetFolder& folder) {
+    mode_t bits = source.st_mode & 0777 & ~creationMask();
+    return folder.givesAccessLists ? (bits & 0700) : bits;
+}
+
+// Whether the copier gives the copy the source's owner: root gives any owner,
+// a user the group of a file of their own (where they are in it).
+bool mayGiveOwner(const struct stat& source) {
+    static const uid_t user = geteuid();
+    static const gid_t group = getegid();
+    return (source.st_uid != user || source.st_gid != group) && (user == 0 || source.st_uid == user);
+}
+uid_t givenOwner(const struct stat& source) { return geteuid() == 0 ? source.st_uid : uid_t(-1); }
+
 // Owner (where the user may give it), extended attributes, permissions and
 // times of the source, for an entry made with the permission bits `made`.
 // The owner goes first, as a new owner takes capabilities off a file.
 USHORT copyAttributes(int in, int out, const struct stat& source, mode_t made, bool givesAccessLists) {
     if (USHORT f = platformFault("copy.attributes")) return f;
-    static const uid_t user = geteuid();
-    static const gid_t group = getegid();
     mode_t wanted = source.st_mode & 07777;
-    bool owned = false;
-    if ((source.st_uid != user || source.st_gid != group) && (user == 0 || source.st_uid == user)) {
-        // Keeping the copier's group where the source's cannot be given is no failure.
-        owned = fchown(out, user == 0 ? source.st_uid : uid_t(-1), source.st_gid) == 0;
-    }
+    // Keeping the copier's group where the source's cannot be given is no failure.
+    bool owned = mayGiveOwner(source) && fchown(out, givenOwner(source), source.st_gid) == 0;
     bool hadAccessList = false, hadDefaultList = false;
     if (USHORT error = copyExtendedAttributes(EntryRef{in}, EntryRef{out}, hadAccessList, hadDefaultList)) {
         return error;
@@ -91,13 +101,33 @@ USHORT checkFileTarget(const struct stat* existing, bool mayReplace) {
     return NO_ERROR;
 }
 
+// The text of a link, or nothing when it cannot be read.
+std::string linkText(int folder, const std::string& name, const struct stat& link) {
+    std::string text(size_t(link.st_size > 0 ? link.st_size : 255) + 1, '\0');
+    for (;;) {
+        ssize_t length = readlinkat(folder, name.c_str(), text.data(), text.size());
+        if (length < 0) return std::string();
+        if (size_t(length) < text.size()) {
+            text.resize(size_t(length));
+            return text;
+        }
+        text.resize(text.size() * 2);
+    }
+}
+
 // Whether the source would be written onto itself: the target is the same
 // entry (a second hard link of it), or either is a link that reaches the
-// other (absolute or relative, followed from its own folder).
+// other (absolute or relative, followed from its own folder). A link copied
+// onto a link of the same text (a tree copied again) only writes what is
+// there already.
 bool reachesItsTarget(int sourceFolder, const std::string& sourceName, const struct stat& source,
                       int targetFolder, const std::string& targetName, const struct stat& target) {
     if (sameEntry(source, target)) return true;
     if (!S_ISLNK(source.st_mode) && !S_ISLNK(target.st_mode)) return false;
+    if (S_ISLNK(source.st_mode) && S_ISLNK(target.st_mode)) {
+        std::string text = linkText(sourceFolder, sourceName, source);
+        if (!text.empty() && text == linkText(targetFolder, targetName, target)) return false;
+    }
     struct stat sourceData, targetData;
     return fstatat(sourceFolder, sourceName.c_str(), &sourceData, 0) == 0 &&
            fstatat(targetFolder, targetName.c_str(), &targetData, 0) == 0 && sameEntry(sourceData, targetData);
@@ -236,6 +266,26 @@ int nameUnnamed(int fd, const TargetFolder& folder, const std::string& name) {
     return linkat(AT_FDCWD, path, folder.fd, name.c_str(), AT_SYMLINK_FOLLOW);
 }
 
+// A new file under a fresh temporary name, for a copy that replaces its
+// target, locked as a temporary being written (lockTemporary) before its name
+// appears where the folder can make unnamed files, else at once after.
+int openTemporaryFile(const TargetFolder& folder, mode_t mode, std::string& temporary) {
+    Fd unnamed(openUnnamed(folder, mode));
+    if (unnamed.valid()) {
+        lockTemporary(unnamed.get());
+        if (makeTemporary(folder.fd, temporary, [&](const char* name) {
+                return nameUnnamed(unnamed.get(), folder, name);
+            }) == 0) {
+            return unnamed.release();
+        }
+    }
+    int fd = makeTemporary(folder.fd, temporary, [&](const char* name) {
+        return openat(folder.fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    });
+    if (fd >= 0) lockTemporary(fd);
+    return fd;
+}
+
 // Opens a file of the source for reading; not blocking, so that a file
 // swapped for a pipe meanwhile cannot hang the copy.
 int openSourceFile(int folder, const std::string& name) {
@@ -257,11 +307,11 @@ USHORT copyRegularFile(int sourceFolder, const std::string& sourceName, Fd& open
     }
     if (!S_ISREG(source.st_mode)) return ERROR_ACCESS_DENIED;
     if (!replacing) {
-        Fd unnamed(openUnnamed(folder, createdMode(source)));
+        Fd unnamed(openUnnamed(folder, createdMode(source, folder)));
         if (unnamed.valid()) {
             USHORT error = copyFileData(in.get(), unnamed.get(), source, folder.device);
             if (!error) {
-                error = copyAttributes(in.get(), unnamed.get(), source, createdMode(source),
+                error = copyAttributes(in.get(), unnamed.get(), source, createdMode(source, folder),
                                        folder.givesAccessLists);
             }
             // Without /proc an unprivileged user cannot name it: the file is
@@ -281,55 +331,81 @@ USHORT copyRegularFile(int sourceFolder, const std::string& sourceName, Fd& open
         }
     }
     std::string temporary;
-    Fd out(makeTemporary(folder.fd, temporary, [&](const char* name) {
-        return openat(folder.fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      createdMode(source));
-    }));
+    Fd out(openTemporaryFile(folder, createdMode(source, folder), temporary));
     if (!out.valid()) return errorFromErrno(errno);
     USHORT error = copyFileData(in.get(), out.get(), source, folder.device);
-    if (!error) error = copyAttributes(in.get(), out.get(), source, createdMode(source), folder.givesAccessLists);
+    if (!error) {
+        error = copyAttributes(in.get(), out.get(), source, createdMode(source, folder), folder.givesAccessLists);
+    }
+    // The lock stays with a second descriptor until the file has its name,
+    // so that no sweep takes the whole file for one left behind; the first is
+    // closed before, as a file system may report a failed write only then.
+    Fd locked(fcntl(out.get(), F_DUPFD_CLOEXEC, 0));
     if (::close(out.release()) != 0 && !error) error = errorFromErrno(errno);
     return placeTemporary(folder, temporary, targetName, error);
 }
 
+// Owner (where the user may give it), extended attributes, permissions and
+// times of the source, for a link or special file made as name, which is
+// given them by its name (it has no descriptor to give them by; every call
+// acts on the entry itself, never through a link put in its place).
+USHORT copyAttributesByName(int sourceFolder, const std::string& sourceName, const struct stat& source,
+                            const TargetFolder& folder, const char* name) {
+    if (USHORT f = platformFault("copy.attributes")) return f;
+    // Keeping the copier's group where the source's cannot be given is no failure.
+    bool owned = mayGiveOwner(source) &&
+                 fchownat(folder.fd, name, givenOwner(source), source.st_gid, AT_SYMLINK_NOFOLLOW) == 0;
+    bool hadAccessList = false, hadDefaultList = false;
+    EntryRef made{-1, folder.fd, name};
+    if (USHORT error = copyExtendedAttributes(EntryRef{-1, sourceFolder, sourceName.c_str()}, made,
+                                              hadAccessList, hadDefaultList)) {
+        return error;
+    }
+    // A link has no permissions of its own.
+    if (!S_ISLNK(source.st_mode)) {
+        // The list the folder handed down goes before the permissions, which
+        // would open it to its users.
+        if (folder.givesAccessLists && !hadAccessList) dropInheritedAccessLists(made, true, false);
+        // Made with no permissions; a new owner takes the set-id bits too.
+        mode_t wanted = source.st_mode & 07777;
+        if ((wanted != 0 || owned) && fchmodat(folder.fd, name, wanted, AT_SYMLINK_NOFOLLOW) != 0) {
+            return errorFromErrno(errno);
+        }
+    }
+    timespec times[2] = {source.st_atim, source.st_mtim};
+    utimensat(folder.fd, name, times, AT_SYMLINK_NOFOLLOW);
+    return NO_ERROR;
+}
+
 // Makes an entry under a temporary name with make, gives it the source's
-// extended attributes and times and puts it in place of the target.
+// owner, extended attributes, permissions and times and puts it in place of
+// the target.
 template <typename Make>
 USHORT placeMadeEntry(int sourceFolder, const std::string& sourceName, const struct stat& source,
                       const TargetFolder& folder, const std::string& targetName, Make make) {
     std::string temporary;
     if (makeTemporary(folder.fd, temporary, make) != 0) return errorFromErrno(errno);
-    bool hadAccessList = false, hadDefaultList = false;
-    USHORT error = copyExtendedAttributes(EntryRef{-1, sourceFolder, sourceName.c_str()},
-                                          EntryRef{-1, folder.fd, temporary.c_str()}, hadAccessList,
-                                          hadDefaultList);
-    timespec times[2] = {source.st_atim, source.st_mtim};
-    utimensat(folder.fd, temporary.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    USHORT error = copyAttributesByName(sourceFolder, sourceName, source, folder, temporary.c_str());
     return placeTemporary(folder, temporary, targetName, error);
 }
 
 USHORT copyLink(int sourceFolder, const std::string& sourceName, const struct stat& source,
                 const TargetFolder& folder, const std::string& targetName) {
-    std::string text(size_t(source.st_size > 0 ? source.st_size : 255) + 1, '\0');
-    for (;;) {
-        ssize_t length = readlinkat(sourceFolder, sourceName.c_str(), text.data(), text.size());
-        if (length < 0) return errorFromErrno(errno);
-        if (size_t(length) < text.size()) {
-            text.resize(size_t(length));
-            break;
-        }
-        text.resize(text.size() * 2);
-    }
+    std::string text = linkText(sourceFolder, sourceName, source);
+    if (text.empty()) return errorFromErrno(errno);
     return placeMadeEntry(sourceFolder, sourceName, source, folder, targetName, [&](const char* name) {
         return symlinkat(text.c_str(), folder.fd, name);
     });
 }
 
-// Pipes, devices and sockets are made anew with the source's kind and mode.
+// Pipes, devices and sockets are made anew with the source's kind, and with
+// no permissions at all until they have the source's owner and its own: a
+// device is never open to anyone its source is not open to, not even for a
+// moment.
 USHORT copySpecial(int sourceFolder, const std::string& sourceName, const struct stat& source,
                    const TargetFolder& folder, const std::string& targetName) {
     return placeMadeEntry(sourceFolder, sourceName, source, folder, targetName, [&](const char* name) {
-        return mknodat(folder.fd, name, source.st_mode, source.st_rdev);
+        return mknodat(folder.fd, name, source.st_mode & S_IFMT, source.st_rdev);
     });
 }
 
@@ -382,7 +458,38 @@ USHORT copyEntry(TreeCopy& tree, int sourceFolder, const std::string& sourceName
                  const struct stat& source, const TargetFolder& folder, const std::string& targetName,
                  const struct stat* existing, Fd opened = Fd());
 
-// The entries of an open source folder into an open target folder.
+// One entry of an open source folder into an open target folder.
+USHORT copyFolderEntry(TreeCopy& tree, int from, const std::string& name, unsigned char kind,
+                       const TargetFolder& to, MergeTargets& targets) {
+    // A file is opened at once and its status taken from what was opened;
+    // anything else (or a file changed into something else) by its name.
+    struct stat entry;
+    Fd opened;
+    if (kind == DT_REG) {
+        opened.reset(openSourceFile(from, name));
+        if (!opened.valid() && errno == ENOENT) return NO_ERROR;  // gone meanwhile
+        if (opened.valid() && (fstat(opened.get(), &entry) != 0 || !S_ISREG(entry.st_mode))) opened.reset();
+    }
+    if (!opened.valid() && fstatat(from, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return NO_ERROR;  // gone meanwhile
+        return errorFromErrno(errno);
+    }
+    std::string targetName = name;
+    struct stat existing;
+    bool targetExists = false;
+    if (!to.fresh) {
+        if (USHORT error = mergeTargetName(targets, name, targetName)) return error;
+        targetExists = fstatat(to.fd, targetName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!targetExists && errno != ENOENT) return errorFromErrno(errno);
+    }
+    return copyEntry(tree, from, name, entry, to, targetName, targetExists ? &existing : nullptr,
+                     std::move(opened));
+}
+
+// The entries of an open source folder into an open target folder. An entry
+// that is refused or fails is left out and every other one is still copied,
+// so that what is missing never depends on the order of the folder; the
+// first failure is what is returned.
 USHORT copyFolderEntries(TreeCopy& tree, int from, const TargetFolder& to) {
     std::vector<std::string> names;
     std::vector<unsigned char> kinds;
@@ -393,35 +500,12 @@ USHORT copyFolderEntries(TreeCopy& tree, int from, const TargetFolder& to) {
         removeStaleTemporaries(to.fd, targets.names);
         indexMergeTargets(targets);
     }
+    USHORT first = NO_ERROR;
     for (size_t i = 0; i < names.size(); ++i) {
-        const std::string& name = names[i];
-        // A file is opened at once and its status taken from what was
-        // opened; anything else (or a file changed into something else) by
-        // its name.
-        struct stat entry;
-        Fd opened;
-        if (kinds[i] == DT_REG) {
-            opened.reset(openSourceFile(from, name));
-            if (!opened.valid() && errno == ENOENT) continue;  // gone meanwhile
-            if (opened.valid() && (fstat(opened.get(), &entry) != 0 || !S_ISREG(entry.st_mode))) opened.reset();
-        }
-        if (!opened.valid() && fstatat(from, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) continue;  // gone meanwhile
-            return errorFromErrno(errno);
-        }
-        std::string targetName = name;
-        struct stat existing;
-        bool targetExists = false;
-        if (!to.fresh) {
-            if (USHORT error = mergeTargetName(targets, name, targetName)) return error;
-            targetExists = fstatat(to.fd, targetName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
-            if (!targetExists && errno != ENOENT) return errorFromErrno(errno);
-        }
-        USHORT error = copyEntry(tree, from, name, entry, to, targetName, targetExists ? &existing : nullptr,
-                                 std::move(opened));
-        if (error) return error;
+        USHORT error = copyFolderEntry(tree, from, names[i], kinds[i], to, targets);
+        if (error && !first) first = error;
     }
-    return NO_ERROR;
+    return first;
 }
 
 USHORT copyDirectory(TreeCopy& tree, int sourceFolder, const std::string& sourceName,
@@ -489,12 +573,34 @@ USHORT copyEntry(TreeCopy& tree, int sourceFolder, const std::string& sourceName
     return error;
 }
 
+// The targets the calls of one Copy command have written or begun to write:
+// the target folder and the name, its letter case ignored, as the old file
+// system told names apart.
+struct CommandTarget {
+    EntryIdentity folder;
+    std::string foldedName;
+    bool operator==(const CommandTarget&) const = default;
+};
+std::vector<CommandTarget> commandTargets;
+
+// Whether a call of a Copy command may write this target; it is the
+// command's from now on. A call outside a command writes any target.
+bool claimCommandTarget(ULONG flags, const struct stat& folder, const std::string& name) {
+    if (!(flags & COPY_OF_COMMAND)) return true;
+    CommandTarget target{identityOf(folder), upperCased(name)};
+    if (std::find(commandTargets.begin(), commandTargets.end(), target) != commandTargets.end()) return false;
+    commandTargets.push_back(std::move(target));
+    return true;
+}
+
 }  // namespace
 }  // namespace hostfs
 
 using namespace hostfs;
 
-USHORT DosCopy(const CHAR* pszSrc, const CHAR* pszDst, USHORT usOpt, ULONG) {
+USHORT DosCopy(const CHAR* pszSrc, const CHAR* pszDst, USHORT usOpt, ULONG ulReserved) {
+    // A new command, whatever becomes of its first call.
+    if (ulReserved & COPY_COMMAND_BEGINS) commandTargets.clear();
     if (USHORT f = platformFault("DosCopy")) return f;
     ResolvedPath source = resolveParent(pszSrc);
     if (source.error) return source.error;
@@ -516,6 +622,7 @@ USHORT DosCopy(const CHAR* pszSrc, const CHAR* pszDst, USHORT usOpt, ULONG) {
     if (!targetExists && errno != ENOENT) return errorFromErrno(errno);
     struct stat folder;
     if (fstat(to.fd, &folder) != 0) return errorFromErrno(errno);
+    if (!claimCommandTarget(ulReserved, folder, targetName)) return ERROR_ACCESS_DENIED;
     to.device = folder.st_dev;
     to.givesAccessLists = givesDefaultAccessList(to.fd);
     removeStaleTemporariesOnce(to.fd);

@@ -28,6 +28,13 @@ std::string hostfsCurrentFolder();
 // is spelt the same, as in the file calls.
 bool hostfsHostNameFor(const std::string& word, std::string& hostName);
 
+// When word is exactly the name under which the listing shows an entry of
+// the current directory (its short name, lower-cased for a file), and that
+// is not the entry's host name itself, the host name is stored in hostName
+// and true is returned. Another letter case, or the host name with its case
+// changed, names no entry here.
+bool hostfsHostNameShownAs(const std::string& word, std::string& hostName);
+
 // Whether an entry of the current directory has exactly this host name.
 bool hostfsHasHostEntry(const std::string& hostName);
 

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "platform/host/host_errors.h"
+#include "platform/host/name_text.h"
 
 namespace hostfs {
 
@@ -81,11 +82,46 @@ ParsedPath parsePath(const char* path) {
     return parsed;
 }
 
+// How many levels at the end of a chain, besides its root, keep their
+// descriptors: the current directory and those above it that a walk comes
+// back to next (and ".." of a search of the current directory looks at).
+constexpr size_t OPEN_CHAIN_LEVELS = 3;
+
+// Opens level index of the chain anew through ".." of the level below it,
+// which is opened anew first when it too was let go of (the last level never
+// is). False, with errno set, when that is not the folder the level was.
+bool reopenLevel(Drive& drive, size_t index) {
+    Level& level = drive.current[index];
+    if (level.fd.valid()) return true;
+    if (index + 1 >= drive.current.size() || !reopenLevel(drive, index + 1)) return false;
+    int below = drive.current[index + 1].fd.get();
+    Fd fd(openat(below, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // A folder that may be passed through but not read, as when it was entered.
+    if (!fd.valid() && errno == EACCES) fd.reset(openat(below, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) return false;
+    struct stat opened;
+    if (fstat(fd.get(), &opened) != 0) return false;
+    if (identityOf(opened) != level.identity) {
+        errno = ENOENT;  // moved away, or another folder in its place
+        return false;
+    }
+    level.fd = std::move(fd);
+    return true;
+}
+
 const Level& topLevel(const Drive& drive, const ResolvedPath& path) {
     return path.opened.empty() ? drive.current[path.keptLevels - 1] : path.opened.back();
 }
 
 int topFd(const Drive& drive, const ResolvedPath& path) { return topLevel(drive, path).fd.get(); }
+
+// Makes sure the chain level the path's folder borrows, if any, has its
+// descriptor; the path's error otherwise.
+bool openBorrowedTop(Drive& drive, ResolvedPath& result) {
+    if (!result.opened.empty() || reopenLevel(drive, result.keptLevels - 1)) return true;
+    result.error = errno == ENOENT ? USHORT(ERROR_PATH_NOT_FOUND) : errorFromErrno(errno);
+    return false;
+}
 
 // Walks the first count names of parsed into result.
 void walkNames(const ParsedPath& parsed, size_t count, bool noLinks, ResolvedPath& result) {
@@ -103,6 +139,7 @@ void walkNames(const ParsedPath& parsed, size_t count, bool noLinks, ResolvedPat
             }
             continue;
         }
+        if (!openBorrowedTop(drive, result)) return;
         const Level& parentLevel = topLevel(drive, result);
         int parent = parentLevel.fd.get();
         NameLookup found = lookupName(parent, name, &parentLevel.table);
@@ -128,6 +165,7 @@ void walkNames(const ParsedPath& parsed, size_t count, bool noLinks, ResolvedPat
         }
         result.opened.push_back(Level{std::move(fd), found.hostName, found.shortName});
     }
+    openBorrowedTop(drive, result);
 }
 
 }  // namespace
@@ -139,17 +177,50 @@ FolderTable** folderTableSlot(const ResolvedPath& path) {
 }
 
 int parentFolderFd(const ResolvedPath& path) {
-    const Drive& drive = drives[size_t(path.driveIndex)];
     size_t opened = path.opened.size();
     if (opened >= 2) return path.opened[opened - 2].fd.get();
-    if (opened == 1) return drive.current[path.keptLevels - 1].fd.get();
-    if (path.keptLevels >= 2) return drive.current[path.keptLevels - 2].fd.get();
+    if (opened == 1) return chainLevelFd(path.driveIndex, path.keptLevels - 1);
+    if (path.keptLevels >= 2) return chainLevelFd(path.driveIndex, path.keptLevels - 2);
     return -1;
+}
+
+void letGoOfFarLevels(Drive& drive) {
+    if (drive.current.size() <= OPEN_CHAIN_LEVELS + 1) return;
+    for (size_t index = drive.current.size() - OPEN_CHAIN_LEVELS - 1; index >= 1; --index) {
+        Level& level = drive.current[index];
+        if (!level.fd.valid()) break;  // and every level above it
+        struct stat status;
+        if (fstat(level.fd.get(), &status) != 0) break;  // kept: it cannot be known again
+        level.identity = identityOf(status);
+        level.fd.reset();
+    }
+}
+
+uint64_t nextLevelSerial() {
+    static uint64_t serial = 0;
+    return ++serial;
+}
+
+int chainLevelFd(int driveIndex, size_t index) {
+    Drive& drive = drives[size_t(driveIndex)];
+    if (index >= drive.current.size()) {
+        errno = ENOENT;
+        return -1;
+    }
+    return reopenLevel(drive, index) ? drive.current[index].fd.get() : -1;
+}
+
+uint64_t chainLevelSerial(int driveIndex, size_t index) {
+    if (driveIndex < 0 || size_t(driveIndex) >= drives.size()) return 0;
+    const Drive& drive = drives[size_t(driveIndex)];
+    return index < drive.current.size() ? drive.current[index].serial : 0;
 }
 
 ResolvedPath resolveParent(const char* path, bool noLinks) {
     ResolvedPath result;
-    ParsedPath parsed = parsePath(path);
+    // The old calls' paths are CP437; the names inside are UTF-8, as the host's.
+    std::string text = path ? nameFromCp437(path) : std::string();
+    ParsedPath parsed = parsePath(path ? text.c_str() : nullptr);
     if (parsed.error) {
         result.error = parsed.error;
         return result;
@@ -165,7 +236,8 @@ ResolvedPath resolveParent(const char* path, bool noLinks) {
 
 ResolvedPath resolveFolder(const char* path, bool noLinks) {
     ResolvedPath result;
-    ParsedPath parsed = parsePath(path);
+    std::string text = path ? nameFromCp437(path) : std::string();
+    ParsedPath parsed = parsePath(path ? text.c_str() : nullptr);
     if (parsed.error) {
         result.error = parsed.error;
         return result;

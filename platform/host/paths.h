@@ -14,17 +14,29 @@
 
 namespace hostfs {
 
+// A number that tells a level of a current directory chain from every other
+// level made in this run.
+uint64_t nextLevelSerial();
+
 struct Level {
-    Fd fd;
+    Fd fd;  // let go of far up a deep chain (see chainLevelFd)
     std::string hostName;   // empty for a drive's root
     std::string shortName;  // empty for a drive's root
     mutable FolderTable* table = nullptr;  // the folder's short names, once looked at
+    uint64_t serial = nextLevelSerial();
+    // The folder, taken when the descriptor is let go of, so that the folder
+    // opened anew for the level is known to be it.
+    EntryIdentity identity{};
 };
 
 struct Drive {
     char letter = 'C';
     std::string folder;          // host path of the drive's root
     std::vector<Level> current;  // [0] is the root, then one level per directory
+    // Why the folder the program was started in could not be this drive's
+    // current directory (which is its root instead); reported by DosQCurDir
+    // until the current directory is next set.
+    USHORT startError = NO_ERROR;
 };
 
 // The drives, and the index of the current one.
@@ -74,6 +86,18 @@ struct FoundEntry {
 FoundEntry findEntryName(const ResolvedPath& path);
 // The entry's names and status.
 FoundEntry findEntry(const ResolvedPath& path);
+
+// The descriptor of a level of a drive's current directory chain. Only the
+// root and the last few levels of a chain keep theirs, so that a deep current
+// directory holds a few descriptors and not one a level; a level further up
+// is opened anew from the level below it through "..", and must be the folder
+// it was. -1, with errno set, when it cannot be opened or is another folder.
+int chainLevelFd(int driveIndex, size_t index);
+// The serial of that level, or 0 when the chain is not that deep.
+uint64_t chainLevelSerial(int driveIndex, size_t index);
+// Lets go of the descriptors of the levels above the last few of the chain;
+// after every change that makes the chain deeper.
+void letGoOfFarLevels(Drive& drive);
 
 // Whether an open directory is the current directory of any drive.
 bool isCurrentDirectoryOfADrive(const struct stat& directory);

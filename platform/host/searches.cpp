@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -15,17 +16,22 @@
 #include "platform/host/deferred_close.h"
 #include "platform/host/entry_status.h"
 #include "platform/host/host_errors.h"
+#include "platform/host/name_text.h"
 #include "platform/host/paths.h"
 #include "platform/host/read_ahead.h"
 
 namespace hostfs {
 namespace {
 
+struct Search;
+void forgetOwnFolder(Search& search);
+
 struct Search {
     Search() = default;
     Search(const Search&) = delete;
     Search& operator=(const Search&) = delete;
     ~Search() {
+        forgetOwnFolder(*this);
         // The worker lets go of the folder's descriptor before it is closed.
         if (readAhead) stopReadAhead(*readAhead);
         leaveTable();
@@ -47,7 +53,14 @@ struct Search {
         }
     }
 
-    Fd folder;  // for the status of each entry as it is delivered
+    // For the status of each entry as it is delivered: the search's own
+    // descriptor, or, once a walk's search has let go of it, the level of
+    // the drive's current directory chain it searches (chainLevel of drive
+    // chainDrive while that level is the one of serial chainSerial; 0: none).
+    Fd folder;
+    int chainDrive = -1;
+    size_t chainLevel = 0;
+    uint64_t chainSerial = 0;
     FolderTable* table = nullptr;
     bool holdsTable = false;
     bool walk = false;  // FIND_WALK
@@ -59,6 +72,7 @@ struct Search {
     std::string pattern;
     USHORT mask = 0;
     bool kindsOnly = false;  // FIND_KINDS_ONLY: no dates, sizes or read-only bit
+    bool hostNames = false;  // FIND_HOST_NAMES: the pattern may match the host name
     // A walk's statuses read ahead, or null; used while the table's
     // generation is readAheadGeneration.
     std::shared_ptr<FolderReadAhead> readAhead;
@@ -68,6 +82,46 @@ struct Search {
 // Handle n is searches[n - 1]. Never destroyed: a search still open when the
 // program ends names a folder table, which may be gone by then.
 std::vector<std::unique_ptr<Search>>& searches = *new std::vector<std::unique_ptr<Search>>();
+
+// The walks' searches of folders of a current directory chain that still
+// hold descriptors of their own, oldest first. Only the last few keep them:
+// every level of a walk keeps its search open while the levels below it run,
+// and a deep walk must not hold a descriptor a level (the limit of open files
+// may be as low as 64), so an older one lets go of its descriptor (and of its
+// read-ahead) and delivers through its level of the chain when the walk is
+// back in its folder.
+constexpr size_t WALK_SEARCHES_WITH_OWN_FOLDER = 4;
+std::vector<Search*> walksWithOwnFolder;
+
+void forgetOwnFolder(Search& search) {
+    auto it = std::find(walksWithOwnFolder.begin(), walksWithOwnFolder.end(), &search);
+    if (it != walksWithOwnFolder.end()) walksWithOwnFolder.erase(it);
+}
+
+// A walk's search of a chain level from now on holds a descriptor of its own;
+// the oldest of those beyond the last few let go of theirs.
+void keepOwnFolder(Search& search) {
+    walksWithOwnFolder.push_back(&search);
+    while (walksWithOwnFolder.size() > WALK_SEARCHES_WITH_OWN_FOLDER) {
+        Search& older = *walksWithOwnFolder.front();
+        walksWithOwnFolder.erase(walksWithOwnFolder.begin());
+        if (older.readAhead) stopReadAhead(*older.readAhead);
+        older.readAhead.reset();
+        older.folder.reset();
+    }
+}
+
+// The descriptor the search takes its statuses through, or -1 (errno set)
+// when it has let go of its own and its level of the chain is not there: the
+// walk is not in that folder, as it would be to ask for its entries.
+int searchFolderFd(const Search& search) {
+    if (search.folder.valid()) return search.folder.get();
+    if (search.chainSerial == 0 || chainLevelSerial(search.chainDrive, search.chainLevel) != search.chainSerial) {
+        errno = ENOENT;
+        return -1;
+    }
+    return chainLevelFd(search.chainDrive, search.chainLevel);
+}
 
 // The status a walk's search took of the entry it delivered last (see
 // takeDeliveredStatus). table is compared, never followed: the table may be
@@ -82,19 +136,50 @@ struct DeliveredStatus {
 };
 DeliveredStatus delivered;
 
+// The length in bytes of the name's character at name (a byte that begins
+// no UTF-8 character counts as one).
+inline size_t characterLength(const char* name) {
+    if (uint8_t(*name) < 0x80) return 1;
+    return nameCharacterAt(std::string_view(name, strnlen(name, 4)), 0).length;
+}
+
+// Whether the name's character at name is the pattern's at pattern, its
+// letters taken in their capitals (the pattern is upper-cased already).
+inline bool sameCharacter(const char* pattern, const char* name, size_t length) {
+    if (uint8_t(*name) < 0x80) return *pattern == upperCharacter(*name);
+    NameCharacter c = nameCharacterAt(std::string_view(name, length), 0);
+    char capital[4];
+    size_t capitalLength = c.valid ? encodeCharacter(capitalOf(c.codePoint), capital) : 0;
+    if (!c.valid) capital[capitalLength++] = *name;
+    return std::strncmp(pattern, capital, capitalLength) == 0;
+}
+
+// "?" takes one character, "*" any run of them; letters match in either case.
 bool wildcardMatch(const char* pattern, const char* name) {
     const char* starPattern = nullptr;
     const char* starName = nullptr;
     while (*name) {
-        if (*pattern == '?' || *pattern == *name) {
+        // Most names and patterns are ASCII: one byte, one character.
+        if (uint8_t(*name) < 0x80 && uint8_t(*pattern) < 0x80 && *pattern != '*' &&
+            (*pattern == '?' || *pattern == upperCharacter(*name))) {
             ++pattern;
             ++name;
+            continue;
+        }
+        size_t length = characterLength(name);
+        if (*pattern == '?') {
+            pattern += characterLength(pattern);
+            name += length;
+        } else if (*pattern != '*' && sameCharacter(pattern, name, length)) {
+            pattern += characterLength(pattern);
+            name += length;
         } else if (*pattern == '*') {
             starPattern = pattern++;
             starName = name;
         } else if (starPattern) {
             pattern = starPattern + 1;
-            name = ++starName;
+            starName += characterLength(starName);
+            name = starName;
         } else {
             return false;
         }
@@ -103,8 +188,8 @@ bool wildcardMatch(const char* pattern, const char* name) {
     return *pattern == 0;
 }
 
-// Old wildcards on a short name; a pattern ending in ".*" also matches a name
-// without an extension, so "*.*" matches every name.
+// Old wildcards on a short name (or a host name, for Find); a pattern ending
+// in ".*" also matches a name without an extension, so "*.*" matches every name.
 bool patternMatches(const std::string& pattern, const char* name) {
     if (pattern == "*.*" || pattern == "*") return true;  // every name, the listings' pattern
     if (wildcardMatch(pattern.c_str(), name)) return true;
@@ -168,7 +253,18 @@ EntryInfo infoOf(std::string_view hostName, const struct stat& own, const struct
     return info;
 }
 
-void fillName(FILEFINDBUF& record, std::string_view name) {
+bool isAscii(std::string_view text) {
+    for (char c : text)
+        if (uint8_t(c) >= 0x80) return false;
+    return true;
+}
+
+// The short name (UTF-8 inside) as the old calls give it, in CP437; most are
+// plain ASCII, the same in both.
+void fillName(FILEFINDBUF& record, std::string_view shortName) {
+    std::string converted;
+    std::string_view name = shortName;
+    if (!isAscii(shortName)) name = converted = nameToCp437(shortName);
     size_t length = std::min(name.size(), sizeof record.achName - 1);
     std::memcpy(record.achName, name.data(), length);
     record.achName[length] = 0;
@@ -202,7 +298,7 @@ bool kindRecord(const Search& search, const ListedEntry& listed, const FolderEnt
     if (!typed || listed.type == DT_DIR) {
         struct stat own, kind;
         const FolderTable& table = *search.table;
-        if (!statusOf(search.folder.get(), table.hostNameText(entry), own, kind, link)) return false;
+        if (!statusOf(searchFolderFd(search), table.hostNameText(entry), own, kind, link)) return false;
         attributes = USHORT(attributesOf(table.hostName(entry), kind, own, link) & ~FILE_READONLY);
         if (!maskAllows(attributes, search.mask)) return false;
     }
@@ -229,7 +325,9 @@ void keepTableOutsideAWalk(const Search& search) {
     const FolderEntry& entry = table.entries[listed.index];
     // An entry found gone since the folder was read keeps its name reserved and is not delivered.
     if (!entry.present) return false;
-    if (!patternMatches(search.pattern, table.shortNameText(entry))) return false;
+    if (!patternMatches(search.pattern, table.shortNameText(entry)) &&
+        !(search.hostNames && patternMatches(search.pattern, table.hostNameText(entry))))
+        return false;
     known = 0;
     typed = attributesFromType(listed.type, table.hostName(entry), known);
     return !typed || maskAllows(known, search.mask);
@@ -270,7 +368,7 @@ bool currentStatus(const Search& search, size_t position, const char* hostName, 
             now - status.takenAt <= READ_AHEAD_LIFETIME_NS)
             return true;
     }
-    return statusOf(search.folder.get(), hostName, status.own, status.kind, status.link);
+    return statusOf(searchFolderFd(search), hostName, status.own, status.kind, status.link);
 }
 
 // Delivers the next matching entry of the search, or false at its end.
@@ -376,6 +474,7 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
     search->pattern = upperCased(path.lastName);
     search->mask = usAttr;
     search->kindsOnly = (ulReserved & FIND_KINDS_ONLY) != 0;
+    search->hostNames = (ulReserved & FIND_HOST_NAMES) != 0;
     // One status of the folder, taken before it is read, for its own entry and its table.
     struct stat folderStatus;
     if (fstat(folder, &folderStatus) != 0) return errorFromErrno(errno);
@@ -392,6 +491,13 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
     if (error) return error;
     search->holdTable();
     *folderTableSlot(path) = search->table;
+    // A walk's search of the current directory (or of a folder above it on
+    // the chain) may let go of its descriptor later; see keepOwnFolder.
+    if (search->walk && path.opened.empty()) {
+        search->chainDrive = path.driveIndex;
+        search->chainLevel = path.keptLevels - 1;
+        search->chainSerial = chainLevelSerial(path.driveIndex, search->chainLevel);
+    }
     // A walk that deletes changes the folder as it goes; only the others read ahead.
     search->deletes = search->walk && (ulReserved & FIND_DELETES_FILES) != 0;
     if (search->walk && !search->kindsOnly && !search->deletes &&
@@ -401,11 +507,13 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
     }
     FILEFINDBUF record{};
     if (!deliverNext(*search, record)) return ERROR_NO_MORE_FILES;
+    Search* stored = search.get();
     error = storeSearch(std::move(search), phdir);
     if (error) {
         delivered.valid = false;  // its search is gone
         return error;
     }
+    if (stored->chainSerial != 0) keepOwnFolder(*stored);
     *pffb = record;
     if (pcSearch) *pcSearch = 1;
     return NO_ERROR;

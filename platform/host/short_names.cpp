@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "platform/host/host_errors.h"
+#include "platform/host/name_text.h"
 
 namespace hostfs {
 namespace {
@@ -98,34 +99,51 @@ constexpr NameCharacters makeNameCharacters() {
 }
 constexpr NameCharacters nameCharacters = makeNameCharacters();
 
-bool allowedCharacter(char c) { return nameCharacters.allowed[(unsigned char)c]; }
-
 // Whether text is of the old form: up to eight allowed characters, then
-// optionally a full stop and one to three more (allowed: the table to use).
-bool hasOldForm(std::string_view text, const bool (&allowed)[256]) {
-    size_t length = text.size();
-    size_t at = 0;
-    while (at < length && at < 9 && allowed[(unsigned char)text[at]]) ++at;
-    if (at == 0 || at > 8) return false;
-    if (at == length) return true;
-    if (text[at] != '.') return false;
-    size_t extension = ++at;
-    while (at < length && allowed[(unsigned char)text[at]]) ++at;
-    return at == length && at > extension && at - extension <= 3;
+// optionally a full stop and one to three more. onceUpperCased: each
+// character counts in its capital. Bytes below 0x80 go by the tables; the
+// rest are the letters of code page 437 in UTF-8, or no name character.
+bool hasOldForm(std::string_view text, bool onceUpperCased) {
+    const bool(&ascii)[256] = onceUpperCased ? nameCharacters.allowedOnceUpperCased : nameCharacters.allowed;
+    unsigned nameLength = 0;
+    unsigned extensionLength = 0;
+    bool inExtension = false;
+    for (size_t at = 0; at < text.size();) {
+        uint8_t byte = uint8_t(text[at]);
+        bool allowed = ascii[byte];
+        if (byte < 0x80) {
+            ++at;
+        } else {
+            NameCharacter c = nameCharacterAt(text, at);
+            allowed = c.valid && allowedInShortName(onceUpperCased ? capitalOf(c.codePoint) : c.codePoint);
+            at += c.length;
+        }
+        if (byte == '.') {
+            if (inExtension || nameLength == 0) return false;
+            inExtension = true;
+            continue;
+        }
+        if (!allowed) return false;
+        if (inExtension ? ++extensionLength > 3 : ++nameLength > 8) return false;
+    }
+    return nameLength > 0 && (!inExtension || extensionLength > 0);
 }
 
 // Whether text upper-cased is of the old form.
-bool oldFormOnceUpperCased(std::string_view text) {
-    return hasOldForm(text, nameCharacters.allowedOnceUpperCased);
-}
+bool oldFormOnceUpperCased(std::string_view text) { return hasOldForm(text, true); }
 
-
+// The first count characters of text that a short name may hold, in their capitals.
 std::string allowedPrefix(std::string_view text, size_t count) {
     std::string result;
-    for (char c : text) {
-        if (result.size() == count) break;
-        char u = upperCharacter(c);
-        if (allowedCharacter(u)) result.push_back(u);
+    size_t characters = 0;
+    for (size_t at = 0; at < text.size() && characters < count;) {
+        NameCharacter c = nameCharacterAt(text, at);
+        at += c.length;
+        if (!c.valid) continue;
+        uint32_t capital = capitalOf(c.codePoint);
+        if (!allowedInShortName(capital)) continue;
+        appendCharacter(result, capital);
+        ++characters;
     }
     return result;
 }
@@ -244,14 +262,28 @@ std::string nextAlias(FolderTable& table, std::string_view hostName) {
 }
 
 
-// The longest name of the old form: 8.3.
-constexpr size_t OLD_FORM_LONGEST = 12;
+// The longest name of the old form: 8.3, in bytes; a letter of code page
+// 437 takes up to three of them in UTF-8.
+constexpr size_t OLD_FORM_LONGEST = 12 * 3;
 
 // text upper-cased into buffer when it is short enough to be of the old form;
-// an empty view (never of the old form) when it is longer.
+// an empty view (never of the old form) when it is longer. A capital takes as
+// many bytes as its small letter.
 std::string_view upperCasedInto(std::string_view text, char* buffer /* OLD_FORM_LONGEST */) {
     if (text.size() > OLD_FORM_LONGEST) return std::string_view();
-    for (size_t i = 0; i < text.size(); ++i) buffer[i] = upperCharacter(text[i]);
+    for (size_t at = 0; at < text.size();) {
+        if (uint8_t(text[at]) < 0x80) {
+            buffer[at] = upperCharacter(text[at]);
+            ++at;
+            continue;
+        }
+        NameCharacter c = nameCharacterAt(text, at);
+        if (c.valid)
+            encodeCharacter(capitalOf(c.codePoint), buffer + at);
+        else
+            buffer[at] = text[at];
+        at += c.length;
+    }
     return std::string_view(buffer, text.size());
 }
 
@@ -419,11 +451,24 @@ NameLookup findInTable(const FolderTable& table, const std::string& folded) {
 }  // namespace
 
 uint32_t foldedHash(std::string_view text) {
-    // FNV-1a over the upper-cased bytes.
+    // FNV-1a over the upper-cased bytes: the capitals of code page 437's
+    // letters in UTF-8, every other byte as it is.
     uint32_t hash = 2166136261u;
-    for (char c : text) {
-        hash ^= uint8_t(upperCharacter(c));
+    auto add = [&](uint8_t byte) {
+        hash ^= byte;
         hash *= 16777619u;
+    };
+    for (size_t at = 0; at < text.size();) {
+        if (uint8_t(text[at]) < 0x80) {
+            add(uint8_t(upperCharacter(text[at++])));
+            continue;
+        }
+        NameCharacter c = nameCharacterAt(text, at);
+        char bytes[4];
+        size_t length = c.valid ? encodeCharacter(capitalOf(c.codePoint), bytes) : 0;
+        if (!c.valid) bytes[length++] = text[at];
+        for (size_t i = 0; i < length; ++i) add(uint8_t(bytes[i]));
+        at += c.length;
     }
     return hash;
 }
@@ -460,20 +505,27 @@ void indexAdd(NameIndex& index, uint32_t hash, uint32_t entry) {
 }
 
 bool foldedEqual(std::string_view a, std::string_view b) {
+    // A capital takes as many bytes as its small letter: names equal but for
+    // case have the same length.
     if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (upperCharacter(a[i]) != upperCharacter(b[i])) return false;
+    for (size_t at = 0; at < a.size();) {
+        if (uint8_t(a[at]) < 0x80 || uint8_t(b[at]) < 0x80) {
+            if (upperCharacter(a[at]) != upperCharacter(b[at])) return false;
+            ++at;
+            continue;
+        }
+        NameCharacter x = nameCharacterAt(a, at);
+        NameCharacter y = nameCharacterAt(b, at);
+        if (x.valid != y.valid || x.length != y.length) return false;
+        if (x.valid ? capitalOf(x.codePoint) != capitalOf(y.codePoint) : a[at] != b[at]) return false;
+        at += x.length;
     }
     return true;
 }
 
-bool isOldFormName(std::string_view text) { return hasOldForm(text, nameCharacters.allowed); }
+bool isOldFormName(std::string_view text) { return hasOldForm(text, false); }
 
-std::string upperCased(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = upperCharacter(c);
-    return result;
-}
+std::string upperCased(std::string_view text) { return capitalized(text); }
 
 AliasParts aliasPartsOf(std::string_view hostName) {
     size_t start = hostName.find_first_not_of('.');
@@ -487,8 +539,8 @@ AliasParts aliasPartsOf(std::string_view hostName) {
 
 std::string aliasWithNumber(const AliasParts& parts, unsigned number) {
     std::string digits = std::to_string(number);
-    size_t keep = digits.size() >= 7 ? 0 : std::min(parts.stem.size(), 7 - digits.size());
-    std::string alias = parts.stem.substr(0, keep) + "~" + digits;
+    size_t keep = digits.size() >= 7 ? 0 : std::min(characterCount(parts.stem), 7 - digits.size());
+    std::string alias = parts.stem.substr(0, bytesOfCharacters(parts.stem, keep)) + "~" + digits;
     if (!parts.extension.empty()) alias += "." + parts.extension;
     return alias;
 }

@@ -18,9 +18,11 @@
 
 namespace hostfs {
 
-// Whether text is a name of the old form: 1 to 8 of A-Z 0-9 _ - ~, optionally a
-// full stop and 1 to 3 more. Upper case only.
+// Whether text is a name of the old form: 1 to 8 of A-Z 0-9 _ - ~ and the
+// letters of code page 437 (in UTF-8), optionally a full stop and 1 to 3
+// more. Upper case only (see name_text.h).
 bool isOldFormName(std::string_view text);
+// a to z and code page 437's small letters that have a capital there, in their capitals.
 std::string upperCased(std::string_view text);
 // a to z in upper case; every other byte as it is.
 inline char upperCharacter(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
@@ -48,7 +50,8 @@ struct FolderEntry {
     uint32_t seenInScan = 0;  // the low bits of the scan that last saw it
 };
 
-// Hashing and comparing names with the case of A to Z ignored.
+// Hashing and comparing names with the case of A to Z and of code page 437's
+// letter pairs ignored.
 uint32_t foldedHash(std::string_view text);
 bool foldedEqual(std::string_view a, std::string_view b);
 

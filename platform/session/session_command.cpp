@@ -10,6 +10,7 @@
 
 #include "platform/common/cp437.h"
 #include "platform/host/hostfs.h"
+#include "platform/session/user_template.h"
 
 namespace {
 
@@ -119,20 +120,33 @@ std::vector<ShellWord> shellWordsOf(const std::string& text) {
     return words;
 }
 
-// The shell command with every word that names an entry by its short name
-// (quoted or not) replaced by the entry's host name in single quotes. A name
-// inside a longer quoted word stays as typed: putting a host name there would
-// let its characters close the user's quotes.
-std::string translateShellNames(const std::string& text, size_t skipFirst) {
+// The host name a typed word stands for: the word is exactly an entry's name
+// as the panel shows it ("./" before it allowed). A word that begins with "-"
+// is an option and stands for no entry, whatever entry is spelt so; written
+// "./-..." it is a name.
+bool hostNameOfTypedWord(const std::string& word, std::string& prefix, std::string& hostName) {
+    if (word[0] == '-') return false;
+    prefix = word.rfind("./", 0) == 0 ? "./" : "";
+    return hostfsHostNameShownAs(word.substr(prefix.size()), hostName);
+}
+
+// The shell command with every word that names an entry as the panel shows
+// it (quoted or not) replaced by the entry's host name in single quotes. A
+// name inside a longer quoted word stays as typed: putting a host name there
+// would let its characters close the user's quotes.
+// In a template (ofTemplate), a "%" of a host name put in is written "%%", so
+// that the expansion of the template gives it back as it is.
+std::string translateShellNames(const std::string& text, size_t skipFirst, bool ofTemplate = false) {
     std::vector<ShellWord> words = shellWordsOf(text);
     std::string result;
     size_t copied = 0;
     for (size_t i = skipFirst; i < words.size(); ++i) {
-        if (!words[i].plain) continue;
+        if (!words[i].plain || words[i].plainValue.empty()) continue;
         std::string prefix, hostName;
-        if (!hostNameOfWord(words[i].plainValue, prefix, hostName)) continue;
+        if (!hostNameOfTypedWord(words[i].plainValue, prefix, hostName)) continue;
         result += text.substr(copied, words[i].start - copied);
-        result += prefix.empty() ? asFileArgument(hostName, true) : prefix + shellQuoted(hostName);
+        std::string name = prefix.empty() ? asFileArgument(hostName, true) : prefix + shellQuoted(hostName);
+        for (char c : name) result += ofTemplate && c == '%' ? std::string("%%") : std::string(1, c);
         copied = words[i].start + words[i].length;
     }
     return result + text.substr(copied);
@@ -150,6 +164,49 @@ std::string userShell() {
     return shell.empty() ? "/bin/sh" : shell;
 }
 
+// A trailing " & pause" asks for the pause after the command; it is taken off.
+void takePauseSuffix(std::string& text, HostCommand& command) {
+    size_t suffix = std::strlen(PAUSE_SUFFIX);
+    if (text.size() >= suffix && lowerCased(text.substr(text.size() - suffix)) == PAUSE_SUFFIX) {
+        text.resize(text.size() - suffix);
+        command.pauseAfter = true;
+    }
+}
+
+// The host name of the entry a user command was given, by the name the panel
+// has for it; empty for no entry. False when no entry of the current
+// directory has that name any more.
+bool userCommandHostName(const std::string& entryName, std::string& hostName) {
+    if (entryName.empty() || entryName == "..") {
+        hostName = entryName;
+        return true;
+    }
+    if (hostfsHostNameFor(entryName, hostName)) return true;
+    hostName = entryName;
+    return hostfsHasHostEntry(entryName);
+}
+
+// A user command: its template with the entry's host name put in for "%s",
+// wherever it stands; the template's other words that name entries as the
+// panel shows them become host names as on a typed line. A template that is
+// only "%s" on a program or command file runs that file, as opening it does.
+USHORT buildUserCommand(std::string text, const std::string& entryName, HostCommand& command) {
+    takePauseSuffix(text, command);
+    std::string hostName;
+    if (!userCommandHostName(entryName, hostName)) return ERROR_FILE_NOT_FOUND;
+    std::string expanded;
+    size_t first = text.find_first_not_of(" \t");
+    size_t last = text.find_last_not_of(" \t");
+    if (first != std::string::npos && text.substr(first, last - first + 1) == "%s" &&
+        hasRunnableExtension(entryName)) {
+        expanded = "./" + shellQuoted(hostName);
+    } else if (USHORT error = expandUserTemplate(translateShellNames(text, 1, true), hostName, expanded)) {
+        return error;
+    }
+    command.argv = {userShell(), "-c", expanded};
+    return NO_ERROR;
+}
+
 USHORT buildShellCommand(const std::string& inputs, HostCommand& command) {
     std::string text = inputs;
     size_t first = text.find_first_not_of(" \t");
@@ -160,11 +217,7 @@ USHORT buildShellCommand(const std::string& inputs, HostCommand& command) {
         text = text.substr(text.size() > 2 ? 3 : 2);
         commandGiven = true;
     }
-    size_t suffix = std::strlen(PAUSE_SUFFIX);
-    if (text.size() >= suffix && lowerCased(text.substr(text.size() - suffix)) == PAUSE_SUFFIX) {
-        text.resize(text.size() - suffix);
-        command.pauseAfter = true;
-    }
+    takePauseSuffix(text, command);
     command.argv = {userShell()};
     if (text.find_first_not_of(" \t") == std::string::npos && !command.pauseAfter) {
         // "/C " with nothing after it runs an empty command, which ends at once;
@@ -193,17 +246,6 @@ std::string fromStartFolder(const std::string& path) {
     char folder[4096];
     if (!getcwd(folder, sizeof folder)) return path;
     return std::string(folder) + "/" + path;
-}
-
-// Text typed on the screen is CP437; the host's programs take UTF-8.
-std::string utf8FromCp437(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        uint8_t byte = uint8_t(c);
-        if (byte < 0x80) out += c;
-        else appendUtf8(out, cp437ToUnicode(byte));
-    }
-    return out;
 }
 
 USHORT buildEditorCommand(const std::string& argument, HostCommand& command) {
@@ -235,10 +277,16 @@ USHORT buildEditorCommand(const std::string& argument, HostCommand& command) {
 USHORT buildHostCommand(const STARTDATA& data, HostCommand& command) {
     command = HostCommand{};
     command.folder = hostfsCurrentFolder();
+    // Text typed on the screen is CP437; the host's programs take UTF-8.
     std::string name = utf8FromCp437(data.PgmName ? data.PgmName : "");
     std::string inputs = utf8FromCp437(data.PgmInputs ? data.PgmInputs : "");
     std::string program = lowerCased(name);
-    if (program == "cmd.exe" || program == "command.com") return buildShellCommand(inputs, command);
+    if (program == "cmd.exe" || program == "command.com") {
+        if (data.PgmTemplate)
+            return buildUserCommand(utf8FromCp437(data.PgmTemplate),
+                                    utf8FromCp437(data.PgmEntryName ? data.PgmEntryName : ""), command);
+        return buildShellCommand(inputs, command);
+    }
     if (program == "e.exe") return buildEditorCommand(inputs, command);
     std::string path;
     if (!findProgram(name, command.folder, path)) return ERROR_FILE_NOT_FOUND;

@@ -5,7 +5,9 @@
 // the user's editor; any other name is a host program found on PATH, given its
 // argument string as one argument. Words that name entries of the current
 // directory by their short names become the entries' host names, quoted where a
-// shell runs them.
+// shell runs them (on a typed line only a word written exactly as the panel
+// shows the entry, and never one that begins with "-"). A user command comes
+// with its template and entry name, and gets the host name for every "%s".
 #pragma once
 
 #include <string>

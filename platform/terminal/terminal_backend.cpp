@@ -436,7 +436,7 @@ void sleepFor(ULONG milliseconds) {
     InputLock lock(input.mutex);
     endIfTerminalGone(lock);
     bool polling = input.ready.lastReadEmpty();
-    input.ready.noteSleep();
+    input.ready.endRunOfReads();
     if (polling && !inputForProgram()) {
         showDrawnBeforeWaiting(lock);
         input.changed.wait(lock, [] { return inputForProgram() || input.gone; });

@@ -188,7 +188,7 @@ bool InputQueue::takeMouse(MOUEVENTINFO& event, bool heldBack) {
     return true;
 }
 
-void InputQueue::noteSleep() {
+void InputQueue::endRunOfReads() {
     lastReadEmpty_ = false;
     emptyKeyReads_ = emptyMouseReads_ = 0;
 }

@@ -113,8 +113,8 @@ public:
     // heldBack: nothing may be taken now (the read finds nothing).
     bool takeKey(KBDKEYINFO& key, bool heldBack = false);
     bool takeMouse(MOUEVENTINFO& event, bool heldBack = false);
-    // A sleep: the reads before it and after it are not one run of reads.
-    void noteSleep();
+    // Called at a sleep: the reads before it and after it are not one run of reads.
+    void endRunOfReads();
 
     size_t keys() const { return keys_; }
     size_t mouseEvents() const { return mouseEvents_; }

@@ -39,12 +39,12 @@ struct Backend {
     ULONG clock = 1000;
     std::vector<ULONG> sleeps;
     std::function<void(ULONG)> sleepHook;
-    std::function<void(std::string_view, unsigned)> callHook;
     std::vector<RecordedSession> sessions;
     std::vector<std::pair<USHORT, USHORT>> beeps;
     std::string standardOutput;
     std::optional<USHORT> exitCode;
     std::vector<Fault> faults;
+    std::function<void(const char*)> callHook;
     std::map<std::string, unsigned, std::less<>> calls;  // looked up without a copy of the name
     bool mouseAvailable = true;
     bool starved = false;
@@ -151,7 +151,7 @@ USHORT fault(const char* operation) {
     auto counted = backend.calls.find(name);
     if (counted == backend.calls.end()) counted = backend.calls.emplace(std::string(name), 0).first;
     unsigned count = ++counted->second;
-    if (backend.callHook) backend.callHook(name, count);
+    if (backend.callHook) backend.callHook(operation);
     for (auto it = backend.faults.begin(); it != backend.faults.end(); ++it) {
         if (it->operation == operation && count == it->base + it->nth) {
             USHORT error = it->error;
@@ -228,7 +228,7 @@ size_t pendingKeys() { return backend.keys.size(); }
 size_t pendingMouseEvents() { return backend.mouse.size(); }
 const std::vector<ULONG>& sleeps() { return backend.sleeps; }
 void onSleep(std::function<void(ULONG)> hook) { backend.sleepHook = std::move(hook); }
-void onCall(std::function<void(std::string_view, unsigned)> hook) { backend.callHook = std::move(hook); }
+void onCall(std::function<void(const char* operation)> hook) { backend.callHook = std::move(hook); }
 const std::vector<RecordedSession>& sessions() { return backend.sessions; }
 const std::vector<std::pair<USHORT, USHORT>>& beeps() { return backend.beeps; }
 const std::string& standardOutput() { return backend.standardOutput; }

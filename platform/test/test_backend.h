@@ -11,7 +11,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/backend.h"
@@ -65,9 +64,9 @@ std::optional<USHORT> exitCode();
 // The nth call (from 1) of the named operation from now on returns error.
 // Names are the platform's ("DosCopy") or the host code's own ("copy.write").
 void injectFault(const std::string& operation, unsigned nth, USHORT error);
-// Called at every counted call, before its fault (if any) is given, with the
-// operation's name and how many calls of it there were since install().
-void onCall(std::function<void(std::string_view operation, unsigned count)> hook);
+// Called at every call that injectFault can name, on the thread that makes
+// it, before its fault is looked up; install() takes it away.
+void onCall(std::function<void(const char* operation)> hook);
 // Calls of the named operation since install().
 unsigned callCount(const std::string& operation);
 

@@ -174,22 +174,31 @@ TEST_F(EraseTest, ADirectoryInsideThatCannotBeEnteredEndsOnlyItsLevel) {
     expectActivePanelReRead();
 }
 
-TEST_F(EraseTest, SearchFailuresInsideTheTreeEndTheProgram) {
+// A search that cannot be opened stops the command as a directory that cannot
+// be entered does; one that cannot be closed still ends the program.
+TEST_F(EraseTest, SearchFailuresInsideTheTree) {
     state.settings.confirmErase = 0;
     struct Case {
         const char* operation;
         const char* message;
+        bool ends;
     };
-    for (Case c : {Case{"DosFindFirst", "error opening directory search = SYS0031"},
-                   Case{"DosFindClose", "error closing directory search = SYS0031"}}) {
+    for (Case c : {Case{"DosFindFirst", "error opening directory search = SYS0031", false},
+                   Case{"DosFindClose", "error closing directory search = SYS0031", true}}) {
         SCOPED_TRACE(c.operation);
         tag(LEFT_PANEL, "TREE");
         tb::injectFault(c.operation, 1, ERROR_GEN_FAILURE);
         auto boxes = run(eraseEntries);
         ASSERT_FALSE(boxes.empty());
         EXPECT_EQ(boxes.back().first, c.message);
-        ASSERT_TRUE(tb::exitCode().has_value());
-        EXPECT_EQ(*tb::exitCode(), 1);
+        EXPECT_EQ(tb::exitCode().has_value(), c.ends);
+        if (c.ends) {
+            EXPECT_EQ(*tb::exitCode(), 1);
+        } else {
+            EXPECT_EQ(boxes.size(), 1u);
+            EXPECT_TRUE(exists("c/WORK/TREE/SUB/DEEPER/T3.TXT"));
+            expectActivePanelReRead();
+        }
         tb::install();
         configureDrives("C=" + driveC(), driveC() + "/WORK");
         showPanels("C:\\WORK", "C:\\OTHER");

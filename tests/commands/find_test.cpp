@@ -152,13 +152,15 @@ TEST_F(FindTest, ASubdirectoryThatCannotBeEnteredStopsTheSearchWithTheCountSoFar
     expectBackInThePanel();
 }
 
-TEST_F(FindTest, ASearchThatFailsForAnotherReasonEndsTheProgram) {
+// A search that fails for another reason than finding nothing stops the
+// search as a directory that cannot be entered does; the count is shown.
+TEST_F(FindTest, ASearchThatFailsForAnotherReasonStopsTheSearch) {
     tb::injectFault("DosFindFirst", 2, ERROR_GEN_FAILURE);  // the walk of the root
     auto boxes = find("NOSUCH");
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.back().first, "error opening directory search = SYS0031");
-    ASSERT_TRUE(tb::exitCode().has_value());
-    EXPECT_EQ(*tb::exitCode(), 1);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].first, "error opening directory search = SYS0031");
+    EXPECT_EQ(boxes[1].first, "total number of file(s) found = 0");
+    EXPECT_FALSE(tb::exitCode().has_value());
 }
 
 class FindTreeTest : public CommandsTest {

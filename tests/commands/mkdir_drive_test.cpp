@@ -2,6 +2,8 @@
 // the drive list, the answer taken as a drive letter and the panel on the new drive.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "commands/commands.h"
 #include "commands/drive_list.h"
 #include "platform/host/hostfs.h"
@@ -164,6 +166,32 @@ TEST_F(ChooseDriveTest, AnAnswerThatIsNoDriveIsReportedAndThePanelStaysOnItsDriv
         EXPECT_STREQ(state.panels[LEFT_PANEL].path, "A:\\");
         EXPECT_EQ(names(LEFT_PANEL), (Names{"ona.txt"}));
         EXPECT_EQ(hostfsCurrentFolder(), root() + "/a");
+    }
+}
+
+// A drive whose folder is gone (removed, or removed and made again: another
+// folder) is reported, and the panel stays on the drive it showed.
+TEST_F(ChooseDriveTest, ADriveWhoseFolderIsGoneIsReportedAndThePanelStaysOnItsDrive) {
+    struct Case {
+        const char* what;
+        const char* folder;  // of drive E: or F:
+        char letter;
+        bool madeAgain;
+    };
+    for (Case c : {Case{"removed", "e", 'E', false}, Case{"made again", "f", 'F', true}}) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(root() + "/" + c.folder);
+        if (c.madeAgain) makeFile(std::string(c.folder) + "/NEW.TXT", "new");
+        auto boxes = run(chooseDrive, {Answer::press(UCHAR(c.letter))});
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[1].first, "drive error = SYS0003");
+        EXPECT_EQ(boxes[1].colour, state.colours.errorColour);
+        EXPECT_STREQ(state.panels[LEFT_PANEL].path, "A:\\");
+        EXPECT_EQ(names(LEFT_PANEL), (Names{"ona.txt"}));
+        EXPECT_EQ(hostfsCurrentFolder(), root() + "/a");
+        USHORT drive = 0;
+        ASSERT_EQ(DosQCurDisk(&drive, nullptr), NO_ERROR);
+        EXPECT_EQ(drive, 1);
     }
 }
 

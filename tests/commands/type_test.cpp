@@ -57,6 +57,53 @@ TEST_F(TypeCommandTest, TypeFileNameBeepsWhenTheNameWouldPassColumn77) {
     }
 }
 
+// A name that begins with "-" is typed as a path, so that Enter passes it to
+// the command as a name and never as an option.
+TEST_F(TypeCommandTest, ANameBeginningWithADashIsTypedAsAPathAndReachesTheCommandSo) {
+    makeFile("c/--help");
+    makeFile("c/-My File");
+    showPanels();
+    struct DashCase {
+        const char* entry;  // as the panel shows it
+        const char* typed;
+        const char* command;  // what the shell is given to run
+    };
+    const DashCase cases[] = {
+        {"--help", "./--help", "ls -ld ./--help"},
+        {"-myfil~1", "./-myfil~1", "ls -ld ./'-My File'"},
+    };
+    for (const DashCase& c : cases) {
+        SCOPED_TRACE(c.entry);
+        press(GREY, SCAN_HOME);
+        barOnto(c.entry);
+        type("ls -ld ");
+        typeFileName();
+        EXPECT_EQ(textArea(), areaWith(std::string("ls -ld ") + c.typed));
+        size_t started = tb::sessions().size();
+        press(0x0D);
+        ASSERT_EQ(tb::sessions().size(), started + 1);
+        const HostCommand& command = tb::sessions().back().command;
+        ASSERT_EQ(command.argv.size(), 3u);
+        EXPECT_EQ(command.argv[2], c.command);
+    }
+}
+
+// The "./" counts for the room left on the line.
+TEST_F(TypeCommandTest, TheDashNamesPathMustFitBeforeColumn78) {
+    makeFile("c/--help");
+    showPanels();
+    for (auto [typed, fits] : {std::pair<unsigned, bool>{65, true}, std::pair<unsigned, bool>{66, false}}) {
+        SCOPED_TRACE(typed);
+        press(0x1B, SCAN_ESC);
+        std::string before(typed, 'x');
+        type(before);
+        size_t beeps = tb::beeps().size();
+        typeFileName();
+        EXPECT_EQ(textArea(), areaWith(fits ? before + "./--help" : before));
+        EXPECT_EQ(tb::beeps().size(), beeps + (fits ? 0 : 1));
+    }
+}
+
 TEST_F(TypeCommandTest, TypeFileNameWithNothingSelectedWritesNothing) {
     showPanels();  // the empty root: the bar on the empty-directory record
     type("ab");

@@ -28,7 +28,7 @@ namespace {
 std::string describe(const Settings& s, const ColourScheme& c) {
     std::ostringstream out;
     out << "del0=" << s.confirmErase << " plus=" << s.plusTagsDirectories << " entr=["
-        << s.openCommand << "]";
+        << s.openCommand << "] long=" << s.showHostNames;
     for (unsigned i = 0; i < USER_COMMAND_COUNT; ++i)
         out << " af" << i + 1 << "=[" << s.userCommands[i] << "]";
     const uint8_t colours[] = {c.cursorColour, c.panelColour, c.taggedColour, c.taggedCursorColour,
@@ -88,6 +88,11 @@ const ReadCase READ_CASES[] = {
     {"plus off turns the tagging of directories on", "plus: Off\n",
      [](Settings& s, ColourScheme&) { s.plusTagsDirectories = 1; }},
     {"plus with any other value changes nothing", "plus: on\nplus: 0\nplus: of\n",
+     [](Settings&, ColourScheme&) {}},
+    {"long on, in any case, shows the host names on row 23", "LONG: On\n",
+     [](Settings& s, ColourScheme&) { s.showHostNames = 1; }},
+    {"long off after on hides them again", "long: on\nlong: off\n", [](Settings&, ColourScheme&) {}},
+    {"long with any other value changes nothing", "long: yes\nlong: 1\nlong: o\nlong:\n",
      [](Settings&, ColourScheme&) {}},
     {"del0 off in capitals, and anything after off", "DEL0: OFFLINE\n",
      [](Settings& s, ColourScheme&) { s.confirmErase = 0; }},

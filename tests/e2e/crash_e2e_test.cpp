@@ -126,12 +126,16 @@ void crashOnThread(const Case& c, const char* threadName) {
     }
 }
 
+#ifdef __SANITIZE_THREAD__
+const char UNDER_THREAD_SANITIZER[] =
+    "ThreadSanitizer runs the signal handlers itself and takes the fault signals for its own "
+    "report: the probe's crash, made in a signal handler, neither reaches the program's crash "
+    "handler nor ends the process (the other builds check the crash reports)";
+#endif
+
 TEST(CrashEndToEnd, ACrashRestoresTheTerminalAndIsStillReported) {
 #ifdef __SANITIZE_THREAD__
-    GTEST_SKIP() << "ThreadSanitizer runs the signal handlers itself and takes the fault signals "
-                    "for its own report: the probe's crash, made in a signal handler, neither "
-                    "reaches the program's crash handler nor ends the process (the other builds "
-                    "check the crash reports)";
+    GTEST_SKIP() << UNDER_THREAD_SANITIZER;
 #endif
     const Case cases[] = {
         {"stack", SIGSEGV, "AddressSanitizer: stack-overflow"},
@@ -151,10 +155,7 @@ TEST(CrashEndToEnd, ACrashRestoresTheTerminalAndIsStillReported) {
 // (the probe starts the workers at once).
 TEST(CrashEndToEnd, ACrashOnAHelperThreadRestoresTheTerminalAndIsStillReported) {
 #ifdef __SANITIZE_THREAD__
-    GTEST_SKIP() << "ThreadSanitizer runs the signal handlers itself and takes the fault signals "
-                    "for its own report: the probe's crash, made in a signal handler, neither "
-                    "reaches the program's crash handler nor ends the process (the other builds "
-                    "check the crash reports)";
+    GTEST_SKIP() << UNDER_THREAD_SANITIZER;
 #endif
     struct OnThread {
         const char* thread;

@@ -108,6 +108,19 @@ TEST_F(ProgramTest, CursorBarFollowsArrowKeys) {
     EXPECT_TRUE(waitForBar(0, 4)) << t.screen();
 }
 
+// The terminal's own Home, End, Page Up and Page Down keys reach the bar.
+TEST_F(ProgramTest, CursorBarGoesToTheEndsWithHomeEndAndThePageKeys) {
+    ASSERT_TRUE(startAndWait()) << t.screen();
+    t.sendKeys({"End"});
+    EXPECT_TRUE(waitForBar(0, 6)) << t.screen();
+    t.sendKeys({"Home"});
+    EXPECT_TRUE(waitForBar(0, 3)) << t.screen();
+    t.sendKeys({"NPage"});
+    EXPECT_TRUE(waitForBar(0, 6)) << t.screen();
+    t.sendKeys({"PPage"});
+    EXPECT_TRUE(waitForBar(0, 3)) << t.screen();
+}
+
 TEST_F(ProgramTest, CursorBarFollowsTheHoveringPointerIntoEitherPanel) {
     ASSERT_TRUE(startAndWait()) << t.screen();
     t.sendMouse(35, 5, 10);  // motion without a button

@@ -53,7 +53,7 @@ std::string findOnPath(const std::string& name) {
 // Starts argv with the given environment; standard input and output from
 // /dev/null unless outFd is given. The process id, or -1.
 pid_t startProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                   int outFd = -1) {
+                   int outFd = -1, const char* errorsPath = "/dev/null") {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -61,12 +61,17 @@ pid_t startProcess(const std::vector<std::string>& argv, const std::vector<std::
         posix_spawn_file_actions_adddup2(&actions, outFd, 1);
     else
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errorsPath, O_WRONLY | O_CREAT | O_APPEND, 0600);
     std::vector<char*> args = execWords(argv), envp = execWords(env);
     pid_t pid = -1;
     int failed = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return failed == 0 ? pid : -1;
+}
+
+std::string textOfFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Runs argv to its end; its standard output.
@@ -200,8 +205,20 @@ protected:
         for (int i = 10; i < 40; ++i)
             std::ofstream(folder_ + "/c/file" + std::to_string(i) + ".txt") << i;
         cellWidth = cellHeight = 0;
-        ASSERT_TRUE(startDisplay());
-        ASSERT_TRUE(startTerminal());
+        // Now and then a display that Xvfb has named cannot be opened when
+        // many start at once ("Can't open display"); a fresh one is tried then.
+        bool started = false;
+        for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+            ASSERT_TRUE(startDisplay());
+            started = startTerminal();
+            if (!started) {
+                stopProcess(terminal_);
+                stopProcess(display_);
+                terminal_ = display_ = -1;
+            }
+        }
+        ASSERT_TRUE(started) << "the emulator said:\n"
+                             << textOfFile(folder_ + "/terminal-errors.log");
     }
 
     void TearDown() override {
@@ -261,12 +278,17 @@ protected:
                                      std::string("cd \"$1\" && exec \"$2\""), std::string("sh"),
                                      folder_ + "/c", std::string(KORVANEL_BINARY)})
             argv.push_back(a);
-        terminal_ = startProcess(argv, env);
+        std::string errors = folder_ + "/terminal-errors.log";
+        terminal_ = startProcess(argv, env, -1, errors.c_str());
         if (terminal_ <= 0) return false;
         // A busy machine (a sanitizer build beside other tests) may take many
         // seconds to bring the window up.
         auto deadline = std::chrono::steady_clock::now() + 60s;
         while (window_.empty() && std::chrono::steady_clock::now() < deadline) {
+            if (waitpid(terminal_, nullptr, WNOHANG) == terminal_) {
+                terminal_ = -1;  // gone before its window came (no display, say)
+                return false;
+            }
             std::string found =
                 runToEnd({tools_["xdotool"], "search", "--name", "korvanel-under-test"},
                          xEnvironment());

@@ -97,6 +97,8 @@ TEST_F(RunLineTest, OtherLinesRunInTheirOwnLetterCaseWithAPauseAfter) {
         {"CD/", "CD/"},
         {"c:x", "c:x"},
         {"echo two  blanks\xB0  ", "echo two  blanks"},  // trailing non-graphic characters go
+        // ... but a letter of code page 437 that ends a name stays: é, É, ß
+        {"echo caf\x82 CAF\x90 stra\xE1  ", "echo caf\x82 CAF\x90 stra\xE1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

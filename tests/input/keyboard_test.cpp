@@ -219,11 +219,9 @@ TEST_F(KeyboardDispatchTest, KeysWithoutAnActionHereChangeNothing) {
         UCHAR chScan;
     };
     const Case cases[] = {
-        {"grey Home", GREY, SCAN_HOME},
-        {"grey End", GREY, SCAN_END},
-        {"grey Page Up", GREY, SCAN_PAGE_UP},
-        {"grey Page Down", GREY, SCAN_PAGE_DOWN},
         {"keypad Home", 0x00, SCAN_HOME},
+        {"keypad End", 0x00, SCAN_END},
+        {"keypad Page Up", 0x00, SCAN_PAGE_UP},
         {"keypad Page Down", 0x00, SCAN_PAGE_DOWN},
         {"Alt+A", 0x00, 0x1E},
         {"Shift+Tab", 0x00, SCAN_TAB},

@@ -2,11 +2,15 @@
 // it begins a word, so that a name inside a word reaches the command as typed.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/state.h"
 #include "input/function_keys.h"
 #include "input/menu_table.h"
 #include "panels/cursor.h"
+#include "panels/entry.h"
+#include "tests/platform/host/hostfs_support.h"
+#include "tests/support/scoped_variable.h"
 #include "tests/support/two_panel_fixture.h"
 
 namespace {
@@ -49,7 +53,8 @@ TEST(UserCommandWord, TheNameInsideAWordFitsWithoutRoomForAPath) {
 
 class UserCommandWordKeyTest : public TwoPanelTest {};
 
-// Alt+F3 on the entry -dash: the shell gets the command with the name as written.
+// Alt+F3 on the entry -dash: the shell gets the command with the name as
+// written inside a word, and with "./" where it begins one.
 TEST_F(UserCommandWordKeyTest, TheShellGetsTheNameInsideTheWordAsItIs) {
     makeFile("c/left/-dash");
     makeDir("c/right");
@@ -58,8 +63,8 @@ TEST_F(UserCommandWordKeyTest, TheShellGetsTheNameInsideTheWordAsItIs) {
     state.cursorRow = 4;  // -dash, after the parent entry
     drawCursorHighlighted(4, 1);
     const WordCase cases[] = {
-        {"echo x%sy", "echo x-dashy"},
-        {"echo %s", "echo ./-dash"},
+        {"echo x%sy", "echo x'-dash'y"},
+        {"echo %s", "echo './-dash'"},
     };
     for (const WordCase& c : cases) {
         SCOPED_TRACE(c.templateText);
@@ -75,6 +80,50 @@ TEST_F(UserCommandWordKeyTest, TheShellGetsTheNameInsideTheWordAsItIs) {
         EXPECT_EQ(session.command.argv[1], "-c");
         EXPECT_EQ(session.command.argv[2], c.expected);
     }
+}
+
+// The user commands of the report: the host file is copied, never one named
+// after its short name, and a hidden file's name comes whole.
+TEST_F(UserCommandWordKeyTest, TheStartedShellActsOnTheHostFiles) {
+    ScopedVariable shell("SHELL", "/bin/sh");
+    makeFile("c/left/Mixed Case Long Name.jpeg", "picture");
+    makeFile("c/left/.hidden", "secret");
+    makeDir("c/right");
+    showPanels("left", "right");
+    struct HostCase {
+        const char* entry;  // as the panel shows it
+        const char* templateText;
+        const char* made;   // the file the command makes
+        const char* content;
+    };
+    const HostCase cases[] = {
+        {"mixedc~1.jpe", "cp %s %s.bak", "Mixed Case Long Name.jpeg.bak", "picture"},
+        {"hidden~1", "echo file=%s > out.txt", "out.txt", "file=.hidden\n"},
+    };
+    for (const HostCase& c : cases) {
+        SCOPED_TRACE(c.templateText);
+        drawCursorNormal();
+        int index = -1;
+        for (unsigned i = 0; i < state.panels[LEFT_PANEL].entryCount; ++i) {
+            char name[SELECTED_NAME_SIZE];
+            entryFileName(&state.panels[LEFT_PANEL].entries[i], name);
+            if (std::string(name) == c.entry) index = int(i);
+        }
+        ASSERT_GE(index, 0);
+        state.cursorRow = uint16_t(FIRST_LIST_ROW + index);
+        drawCursorHighlighted(state.cursorRow, 1);
+        std::strcpy(state.settings.userCommands[0], c.templateText);
+        state.keyInfo.chChar = 0;
+        state.keyInfo.chScan = SCAN_ALT_F1;
+        runUserCommandKey();
+        ASSERT_FALSE(tb::sessions().empty());
+        const HostCommand& command = tb::sessions().back().command;
+        ASSERT_EQ(tb::sessions().back().buildResult, 0);
+        EXPECT_EQ(runHostCommand(command), 0);
+        ASSERT_TRUE(exists(std::string("c/left/") + c.made));
+        EXPECT_EQ(readFile(std::string("c/left/") + c.made), c.content);
+    }
+    EXPECT_FALSE(exists("c/left/mixedc~1.jpe.bak"));
 }
 
 }  // namespace

@@ -122,17 +122,8 @@ TEST_F(CopyProperties, ExtendedAttributesOfFilesFoldersAndLinksComeAlong) {
 // An access list: the owner may read and write, user 4321 and the group may
 // read, others nothing; in the kernel's own form.
 std::vector<char> accessList() {
-    struct Entry {
-        uint16_t tag, permissions;
-        uint32_t id;
-    };
-    const Entry entries[] = {{0x01, 6, 0xFFFFFFFF}, {0x02, 4, 4321}, {0x04, 4, 0xFFFFFFFF},
-                             {0x10, 4, 0xFFFFFFFF}, {0x20, 0, 0xFFFFFFFF}};
-    std::vector<char> list(4 + sizeof entries);
-    uint32_t version = 2;
-    std::memcpy(list.data(), &version, 4);
-    std::memcpy(list.data() + 4, entries, sizeof entries);
-    return list;
+    return accessListOf({{0x01, 6, 0xFFFFFFFF}, {0x02, 4, 4321}, {0x04, 4, 0xFFFFFFFF}, {0x10, 4, 0xFFFFFFFF},
+                         {0x20, 0, 0xFFFFFFFF}});
 }
 
 TEST_F(CopyProperties, AccessListsComeAlongAndInheritedOnesDoNot) {

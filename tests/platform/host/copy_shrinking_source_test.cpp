@@ -34,8 +34,8 @@ protected:
     // is cut to cut bytes, as another program might do meanwhile.
     void cutDuringTheCopy(const std::string& source, off_t cut) {
         std::string path = at(source);
-        tb::onCall([path, cut](std::string_view operation, unsigned count) {
-            if (operation == "copy.write" && count == 2) {
+        tb::onCall([path, cut](const char* operation) {
+            if (std::string_view(operation) == "copy.write" && tb::callCount("copy.write") == 2) {
                 ASSERT_EQ(truncate(path.c_str(), cut), 0);
             }
         });

@@ -54,18 +54,25 @@ TEST_F(HostDrives, TheStartDriveIsTheDeepestHoldingTheStartFolder) {
         std::string start;
         USHORT drive;
         std::string directory;
+        USHORT startError;  // what the current directory reports until it is set
     };
     const Case cases[] = {
-        {root() + "/d/inner/deep", 6, "DEEP"},
-        {root() + "/d/inner", 6, ""},
-        {root() + "/d", 4, ""},
-        {driveC() + "/My Folder/Sub Dir", 3, "MYFOLD~1\\SUBDIR~1"},
-        {root() + "/outside", 3, ""},
+        {root() + "/d/inner/deep", 6, "DEEP", NO_ERROR},
+        {root() + "/d/inner", 6, "", NO_ERROR},
+        {root() + "/d", 4, "", NO_ERROR},
+        {driveC() + "/My Folder/Sub Dir", 3, "MYFOLD~1\\SUBDIR~1", NO_ERROR},
+        {root() + "/outside", 3, "", ERROR_PATH_NOT_FOUND},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         ASSERT_EQ(hostfsConfigure(table(), c.start), NO_ERROR);
         EXPECT_EQ(currentDrive(), c.drive);
+        if (c.startError) {
+            char buffer[80];
+            USHORT length = sizeof buffer;
+            EXPECT_EQ(DosQCurDir(0, buffer, &length), c.startError);
+            ASSERT_EQ(DosChDir("\\", 0), NO_ERROR);
+        }
         EXPECT_EQ(currentDirectory(), c.directory);
     }
     USHORT drive = 0;
@@ -212,6 +219,43 @@ TEST_F(HostDrives, ConfiguringFromTheEnvironment) {
     } else {
         unsetenv("KORVANEL_DRIVES");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A deep current directory holds a few descriptors, not one a level; coming
+// back up opens the folders above again, and only the very folders it came
+// down through.
+TEST_F(HostDrives, ADeepCurrentDirectoryHoldsAFewDescriptorsAndComesBackThroughTheSameFolders) {
+    const std::string root = KorvanelTest::root();
+    std::string path = root + "/c/chain";
+    std::vector<std::string> levels;
+    for (unsigned level = 0; level < 40; ++level) {
+        path += "/L" + std::to_string(level);
+        levels.push_back(path);
+    }
+    fs::create_directories(path);
+    ASSERT_EQ(hostfsConfigure("C=" + root + "/c/chain", root + "/c/chain"), NO_ERROR);
+    unsigned before = openDescriptorCount();
+    for (unsigned level = 0; level < 40; ++level) ASSERT_EQ(DosChDir(("L" + std::to_string(level)).c_str(), 0), NO_ERROR);
+    EXPECT_LE(openDescriptorCount(), before + 4);
+    EXPECT_EQ(hostfsCurrentFolder(), levels.back());
+    for (unsigned level = 39; level-- > 30;) {
+        ASSERT_EQ(DosChDir("..", 0), NO_ERROR);
+        EXPECT_EQ(hostfsCurrentFolder(), levels[level]);
+    }
+    // L21 taken out of L20 and put where L20 was: coming back from below it,
+    // the folder above it is no longer the L20 it came down through.
+    fs::rename(levels[20], root + "/old-L20");
+    fs::rename(root + "/old-L20/L21", levels[20]);
+    for (unsigned level = 30; level > 21; --level) ASSERT_EQ(DosChDir("..", 0), NO_ERROR);
+    EXPECT_EQ(hostfsCurrentFolder(), levels[20]);  // the old L21, now in L20's place
+    EXPECT_EQ(DosChDir("..", 0), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(hostfsCurrentFolder(), levels[20]);
+    EXPECT_EQ(DosChDir("\\", 0), NO_ERROR);
+    EXPECT_EQ(currentDirectory(), "");
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST_F(HostFaults, ACopyFailingAtItsFirstWriteLeavesNothing) {
     EXPECT_EQ(searchNames("*.*"), (std::vector<std::string>{"FILE.TXT"}));
 }
 
-TEST_F(HostFaults, ATreeCopyStopsAtAFailedFileAndLeavesNoHalfFile) {
+TEST_F(HostFaults, ATreeCopyGoesOnPastAFailedFileAndLeavesNoHalfFile) {
     makeFile("c/tree/a.txt", "a");
     makeFile("c/tree/b.txt", "b");
     makeFile("c/tree/c.txt", "c");
@@ -84,11 +84,13 @@ TEST_F(HostFaults, ATreeCopyStopsAtAFailedFileAndLeavesNoHalfFile) {
     EXPECT_EQ(DosCopy("TREE", "COPY\\TREE", DCPY_EXISTING, 0), ERROR_DISK_FULL);
     ASSERT_EQ(DosChDir("COPY\\TREE", 0), NO_ERROR);
     auto names = searchNames("*.*");
-    ASSERT_EQ(names.size(), 3u);  // ., .. and the one file copied whole
-    FILESTATUS status{};
-    ASSERT_EQ(DosQPathInfo(names[2].c_str(), FIL_STANDARD, reinterpret_cast<BYTE*>(&status),
-                           sizeof status, 0), NO_ERROR);
-    EXPECT_EQ(status.cbFile, 1u);
+    ASSERT_EQ(names.size(), 4u);  // ., .. and the two files copied whole
+    for (size_t i = 2; i < names.size(); ++i) {
+        FILESTATUS status{};
+        ASSERT_EQ(DosQPathInfo(names[i].c_str(), FIL_STANDARD, reinterpret_cast<BYTE*>(&status),
+                               sizeof status, 0), NO_ERROR);
+        EXPECT_EQ(status.cbFile, 1u);
+    }
 }
 
 }  // namespace

@@ -448,7 +448,7 @@ TEST_F(OperationSafety, MissingDrivesOverlongNamesAndNamesOutsideTheOldForm) {
     EXPECT_EQ(DosQCurDir(27, buffer, &length), ERROR_INVALID_DRIVE);
     EXPECT_EQ(currentDirectory(), "");
     const std::string names[] = {"MY DIR", "a+b", "A*B", "A?B", "A.B.C", ".HIDDEN", "A|B", "A<B", "A>B",
-                                 "A\"B", "ABC.", "ABCDEFGHI", "ABC.DEFG", longName, "NA\x8BVE", "\xE1", "A,B",
+                                 "A\"B", "ABC.", "ABCDEFGHI", "ABC.DEFG", longName, "A\xB3" "B", "\x9C", "A,B",
                                  "A;B", "A=B", "A[B]", "TAB\tX"};
     for (const std::string& name : names) {
         SCOPED_TRACE(name.substr(0, 40));

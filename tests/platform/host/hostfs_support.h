@@ -9,14 +9,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/os2.h"
 
 struct ListedName {
@@ -73,6 +77,31 @@ inline std::vector<std::string> sortedHostNames(const std::string& folder) {
 
 
 
+// How many descriptors this process holds open.
+inline unsigned openDescriptorCount() {
+    unsigned count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+// An access list in the kernel's own form (as the system.posix_acl_* extended
+// attributes hold it): each entry a tag (0x01 owner, 0x02 a user, 0x04 the
+// group, 0x08 a group, 0x10 the mask, 0x20 others), permissions and an id.
+struct AccessListEntry {
+    uint16_t tag, permissions;
+    uint32_t id;
+};
+inline std::vector<char> accessListOf(std::initializer_list<AccessListEntry> entries) {
+    std::vector<char> list(4 + entries.size() * sizeof(AccessListEntry));
+    uint32_t version = 2;
+    std::memcpy(list.data(), &version, 4);
+    std::memcpy(list.data() + 4, entries.begin(), entries.size() * sizeof(AccessListEntry));
+    return list;
+}
+
 inline struct stat linkStatus(const std::string& path) {
     struct stat status {};
     lstat(path.c_str(), &status);
@@ -115,4 +144,18 @@ inline int inChild(const std::function<int()>& body, unsigned seconds = 20) {
     int status = 0;
     if (waitpid(child, &status, 0) != child) return -2;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs a built host command as its session would, in its folder, in a child
+// process, after prepare (the child's own environment, say); its exit code.
+inline int runHostCommand(const HostCommand& command, const std::function<void()>& prepare = {}) {
+    return inChild([&] {
+        if (chdir(command.folder.c_str()) != 0) return 120;
+        if (prepare) prepare();
+        std::vector<char*> argv;
+        for (const std::string& word : command.argv) argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        return 121;
+    });
 }

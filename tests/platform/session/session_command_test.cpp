@@ -82,10 +82,11 @@ TEST_F(SessionCommand, RecordsBecomeHostPrograms) {
         {"cmd.exe", "", "/bin/sh", nullptr, nullptr, "bin", 0, {"/bin/sh"}, false},
         // An empty user command: the shell runs nothing and ends at once.
         {"cmd.exe", "/C ", "/bin/sh", nullptr, nullptr, "bin", 0, {"/bin/sh", "-c", ""}, false},
-        // Names of entries become host names, quoted; host names and other words stay.
-        {"cmd.exe", "/C cat mydocu~1 readme.txt README.TXT", "/bin/sh", nullptr, nullptr, "bin", 0,
-         {"/bin/sh", "-c", "cat 'My Documents' readme.txt 'readme.txt'"}, false},
-        {"cmd.exe", "/C wc  NOTES~1.MAR  -l & pause", "/bin/sh", nullptr, nullptr, "bin", 0,
+        // Names of entries as the panel shows them become host names, quoted;
+        // host names, other spellings and other words stay.
+        {"cmd.exe", "/C cat mydocu~1 readme.txt README.TXT MYDOCU~1", "/bin/sh", nullptr, nullptr, "bin", 0,
+         {"/bin/sh", "-c", "cat 'My Documents' readme.txt README.TXT MYDOCU~1"}, false},
+        {"cmd.exe", "/C wc  notes~1.mar  -l & pause", "/bin/sh", nullptr, nullptr, "bin", 0,
          {"/bin/sh", "-c", "wc  'notes.markdown'  -l"}, true},
         {"cmd.exe", "/C rm arm-rf~1", "/bin/sh", nullptr, nullptr, "bin", 0,
          {"/bin/sh", "-c", "rm 'a;rm -rf x'"}, false},

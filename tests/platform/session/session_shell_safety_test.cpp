@@ -52,6 +52,22 @@ protected:
         return shortNames;
     }
 
+    // A user command as the file manager starts it: the template, the name the
+    // panel has for the entry, and the command expanded with that name.
+    HostCommand buildUserCommand(const std::string& templateText, const std::string& entryName,
+                                 USHORT expected = NO_ERROR) {
+        std::string name = "cmd.exe", text = templateText, entry = entryName;
+        std::string inputs = "/C " + templateText;
+        STARTDATA data{};
+        data.PgmName = name.data();
+        data.PgmInputs = inputs.data();
+        data.PgmTemplate = text.data();
+        data.PgmEntryName = entry.data();
+        HostCommand command;
+        EXPECT_EQ(buildHostCommand(data, command), expected) << templateText;
+        return command;
+    }
+
     HostCommand build(const std::string& program, const std::string& inputs) {
         STARTDATA data{};
         std::string name = program;
@@ -69,15 +85,9 @@ protected:
         std::string log = root() + "/log/marks";
         fs::remove(log);
         std::string path = root() + "/bin";
-        int code = inChild([&] {
-            if (chdir(command.folder.c_str()) != 0) return 120;
+        int code = runHostCommand(command, [&] {
             setenv("PATH", path.c_str(), 1);
             setenv("MARKLOG", log.c_str(), 1);
-            std::vector<char*> argv;
-            for (const std::string& word : command.argv) argv.push_back(const_cast<char*>(word.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            return 121;
         });
         EXPECT_EQ(code, 0);
         std::vector<std::string> marks;
@@ -100,6 +110,12 @@ protected:
         return stray;
     }
 
+    // A file's short name as the panel shows it, and a typed line names it.
+    static std::string shownAsFile(std::string shortName) {
+        for (char& c : shortName) c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        return shortName;
+    }
+
     // The settings the commands are built with, put back after the test.
     ScopedVariable shell_{"SHELL", "/bin/sh"};
     ScopedVariable path_{"PATH", std::getenv("PATH") ? std::getenv("PATH") : ""};
@@ -112,7 +128,7 @@ TEST_F(SessionShellSafety, EachNameReachesTheCommandAsOneWordAndNothingElseRuns)
     std::string words;
     std::vector<std::string> expected;
     for (const std::string& name : names) {
-        words += " " + shortNames[name];
+        words += " " + shownAsFile(shortNames[name]);
         expected.push_back("name " + name);
     }
     // Through the user's shell, and as the one argument of a program started directly.
@@ -157,16 +173,136 @@ TEST_F(SessionShellSafety, ANameInsideTheUsersQuotesNeverBecomesShellText) {
     }
 }
 
+// Typed as "./" and the name, or handed to a program as the entry opened.
 TEST_F(SessionShellSafety, ANameBeginningWithADashReachesTheProgramAsAName) {
     auto shortNames = makeNamed({"-rf everything"});
     setenv("PATH", (root() + "/bin").c_str(), 1);
     const std::string alias = shortNames["-rf everything"];
-    for (const HostCommand& command : {build("cmd.exe", "/C mark " + alias), build("mark", alias)}) {
+    for (const HostCommand& command :
+         {build("cmd.exe", "/C mark ./" + shownAsFile(alias)), build("mark", alias)}) {
         SCOPED_TRACE(command.argv.back());
         std::vector<std::string> marks = run(command);
         ASSERT_EQ(marks.size(), 1u);
         ASSERT_EQ(marks[0].rfind("name ", 0), 0u) << marks[0];
         EXPECT_TRUE(fs::equivalent(driveC() + "/" + marks[0].substr(5), driveC() + "/-rf everything"));
+    }
+}
+
+// Each "%s" of a template becomes the host name wherever it stands, one shell
+// word with what surrounds it, "./" before it only where it begins the word
+// and starts with "-"; nothing of the name runs, and no short name is passed.
+TEST_F(SessionShellSafety, TemplatesGetTheHostNameWhereverPercentSStands) {
+    std::vector<std::string> names = {"Mixed Case Long Name.jpeg", ".hidden", "-dash"};
+    names.insert(names.end(), std::begin(DANGEROUS_NAMES), std::end(DANGEROUS_NAMES));
+    auto shortNames = makeNamed(names);
+    setenv("PATH", (root() + "/bin").c_str(), 1);
+    struct TemplateCase {
+        const char* templateText;
+        // The arguments mark gets: "@" stands for the host name, "!" for the
+        // host name with "./" before it when it begins with "-".
+        std::vector<std::string> arguments;
+    };
+    const TemplateCase cases[] = {
+        {"mark %s", {"!"}},
+        {"mark %s %s.bak", {"!", "!.bak"}},
+        {"mark file=%s --name=%s x%sy", {"file=@", "--name=@", "x@y"}},
+        {"mark \"%s\" '%s' \"\"%s", {"!", "!", "!"}},
+        {"mark \"see %s here\" 'see %s here'", {"see @ here", "see @ here"}},
+        {"mark \"$HOME\"%s", {"HOME@"}},
+        {"mark $%s \"$%s\"", {"$@", "$@"}},
+        {"mark \\%s", {"!"}},
+        {"mark %s%s", {"!@"}},
+        {"mark 100%% %s", {"100%", "!"}},
+        {"mark \"$(printf '%%s' %s)\"", {"!"}},
+        {"mark $(mark %s; mark '%s')", {"!", "!"}},
+        {"mark one # %s", {"one"}},
+    };
+    // The shells users have: the POSIX one, and bash where it is installed.
+    for (const char* shell : {"/bin/sh", "/bin/bash"}) {
+        if (access(shell, X_OK) != 0) continue;
+        setenv("SHELL", shell, 1);
+        SCOPED_TRACE(shell);
+        for (const std::string& name : names) {
+            for (const TemplateCase& c : cases) {
+                SCOPED_TRACE(c.templateText + std::string(" with ") + name);
+                std::string templateText = c.templateText;
+                if (templateText == "mark \"$HOME\"%s") setenv("HOME", "HOME", 1);
+                std::vector<std::string> expected;
+                for (std::string argument : c.arguments) {
+                    std::string filled;
+                    for (char ch : argument) {
+                        if (ch == '@') filled += name;
+                        else if (ch == '!') filled += (name[0] == '-' ? "./" : "") + name;
+                        else filled += ch;
+                    }
+                    expected.push_back((filled[0] == '-' ? "option " : "name ") + filled);
+                }
+                HostCommand command = buildUserCommand(templateText, shownAsFile(shortNames[name]));
+                ASSERT_EQ(command.argv.size(), 3u);
+                if (shownAsFile(shortNames[name]) != name) {
+                    EXPECT_EQ(command.argv[2].find(shownAsFile(shortNames[name])), std::string::npos)
+                        << "the short name is passed: " << command.argv[2];
+                }
+                EXPECT_EQ(run(command), expected) << command.argv[2];
+            }
+        }
+    }
+    EXPECT_EQ(strayFiles(), std::vector<std::string>{});
+}
+
+// The words of a template beside "%s" are read as a typed line's; a "%s" in
+// backquotes is refused; a template without an entry, or whose entry has
+// gone, is handled without guessing; " & pause" at its end asks for the pause.
+TEST_F(SessionShellSafety, TemplatesWithoutAnEntryOrInBackquotes) {
+    auto shortNames = makeNamed({"My Notes.txt", "50%s off.txt"});
+    setenv("PATH", (root() + "/bin").c_str(), 1);
+    std::string notes = shownAsFile(shortNames["My Notes.txt"]);
+    std::string percent = shownAsFile(shortNames["50%s off.txt"]);
+    EXPECT_EQ(run(buildUserCommand("mark " + percent + " %s", notes)),
+              (std::vector<std::string>{"name 50%s off.txt", "name My Notes.txt"}));
+    EXPECT_EQ(run(buildUserCommand("mark x%sy", "")), (std::vector<std::string>{"name xy"}));
+    EXPECT_EQ(run(buildUserCommand("mark %s .. & pause", "..")), (std::vector<std::string>{"name ..", "name .."}));
+    EXPECT_TRUE(buildUserCommand("mark %s & pause", notes).pauseAfter);
+    buildUserCommand("mark `echo %s`", notes, ERROR_INVALID_PARAMETER);
+    buildUserCommand("mark \"`echo %s`\"", notes, ERROR_INVALID_PARAMETER);
+    buildUserCommand("mark $'%s'", notes, ERROR_INVALID_PARAMETER);
+    // After a closed $'...' (read as the shell reads it) the name goes in again.
+    std::vector<std::string> afterEscapes = run(buildUserCommand("mark $'x' %s", notes));
+    ASSERT_EQ(afterEscapes.size(), 2u);
+    EXPECT_EQ(afterEscapes[1], "name My Notes.txt");
+    EXPECT_EQ(run(buildUserCommand("mark `echo x` %s", notes)),
+              (std::vector<std::string>{"name x", "name My Notes.txt"}));
+    // A name gone since the listing still means its own host name, never another.
+    fs::remove(driveC() + "/My Notes.txt");
+    makeFile("c/mynote~1.txt");
+    EXPECT_EQ(run(buildUserCommand("mark %s", notes)), (std::vector<std::string>{"name My Notes.txt"}));
+    buildUserCommand("mark %s", "nosuch~1.txt", ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(strayFiles(), std::vector<std::string>{});
+}
+
+// A typed word stands for an entry only when it is the entry's name as the
+// panel shows it; an option stays an option, whatever entry is spelt like it.
+TEST_F(SessionShellSafety, TypedWordsNameEntriesOnlyAsShownAndOptionsStayOptions) {
+    for (const char* name : {"-r", "-dash", "--help", "ReadMe.txt"}) makeFile("c/" + std::string(name));
+    makeDir("c/Sub");
+    setenv("PATH", (root() + "/bin").c_str(), 1);
+    struct TypedCase {
+        const char* line;
+        std::vector<std::string> marks;
+    };
+    const TypedCase cases[] = {
+        {"mark -R SUB", {"option -R", "name Sub"}},
+        {"mark -r", {"option -r"}},
+        {"mark -DASH -dash", {"option -DASH", "option -dash"}},
+        {"mark --help", {"option --help"}},
+        {"mark ./-dash ./--help", {"name ./-dash", "name ./--help"}},
+        {"mark readme.txt 'readme.txt' ./readme.txt", {"name ReadMe.txt", "name ReadMe.txt", "name ./ReadMe.txt"}},
+        {"mark README.TXT ReadMe.TXT", {"name README.TXT", "name ReadMe.TXT"}},
+        {"mark SUB sub", {"name Sub", "name sub"}},
+    };
+    for (const TypedCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(run(build("cmd.exe", std::string("/C ") + c.line + " & pause")), c.marks);
     }
 }
 

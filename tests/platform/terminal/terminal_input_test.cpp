@@ -360,7 +360,7 @@ std::string runReads(InputQueue& queue, const std::string& reads) {
         KBDKEYINFO key{};
         MOUEVENTINFO mouse{};
         if (r == 's') {
-            queue.noteSleep();
+            queue.endRunOfReads();
             continue;
         }
         if (r == 'k') taken += queue.takeKey(key) ? std::string(1, char(key.chChar)) : "-";
@@ -430,7 +430,7 @@ TEST(InputQueueTest, ReadsThatFindNothingAreCountedUntilASleepOrTheOtherDevice) 
     EXPECT_EQ(queue.emptyMouseReads(), 2u);
     EXPECT_FALSE(queue.takeKey(key));
     EXPECT_EQ(queue.emptyMouseReads(), 0u);
-    queue.noteSleep();
+    queue.endRunOfReads();
     EXPECT_FALSE(queue.lastReadEmpty());
 
     // Held back (the terminal too small): nothing is taken, and the read counts as empty.
