@@ -216,7 +216,11 @@ uint64_t chainLevelSerial(int driveIndex, size_t index) {
     return index < drive.current.size() ? drive.current[index].serial : 0;
 }
 
-ResolvedPath resolveParent(const char* path, bool noLinks) {
+namespace {
+
+// Walks the path's folders; with lastNameApart, its last name (unless . or ..)
+// is not walked but given back as lastName.
+ResolvedPath resolvePath(const char* path, bool noLinks, bool lastNameApart) {
     ResolvedPath result;
     // The old calls' paths are CP437; the names inside are UTF-8, as the host's.
     std::string text = path ? nameFromCp437(path) : std::string();
@@ -226,7 +230,7 @@ ResolvedPath resolveParent(const char* path, bool noLinks) {
         return result;
     }
     size_t count = parsed.names.size();
-    if (count > 0 && parsed.names.back() != "." && parsed.names.back() != "..") {
+    if (lastNameApart && count > 0 && parsed.names.back() != "." && parsed.names.back() != "..") {
         result.lastName = std::string(parsed.names.back());
         --count;
     }
@@ -234,17 +238,11 @@ ResolvedPath resolveParent(const char* path, bool noLinks) {
     return result;
 }
 
-ResolvedPath resolveFolder(const char* path, bool noLinks) {
-    ResolvedPath result;
-    std::string text = path ? nameFromCp437(path) : std::string();
-    ParsedPath parsed = parsePath(path ? text.c_str() : nullptr);
-    if (parsed.error) {
-        result.error = parsed.error;
-        return result;
-    }
-    walkNames(parsed, parsed.names.size(), noLinks, result);
-    return result;
-}
+}  // namespace
+
+ResolvedPath resolveParent(const char* path, bool noLinks) { return resolvePath(path, noLinks, true); }
+
+ResolvedPath resolveFolder(const char* path, bool noLinks) { return resolvePath(path, noLinks, false); }
 
 bool isCurrentDirectoryOfADrive(const struct stat& directory) {
     for (const Drive& drive : drives) {
