@@ -55,11 +55,17 @@ struct Expansion {
     bool escaped = false;      // a backslash quotes the next character
     bool wordEmpty = true;     // the shell word being read has no character yet
     bool afterDollar = false;  // the last character is a "$" that the shell would expand
+    // Past an arithmetic expansion, a here-document or a "case" inside "$(...)",
+    // this reader can no longer tell how the shell reads what follows (an
+    // arithmetic expansion evaluates what it holds, a here-document's body is
+    // read as if in double quotes, a case pattern's ")" closes nothing).
+    bool unsure = false;
 };
 
 // Inside backquotes the quoting a name needs depends on how deep it stands;
 // inside $'...' on whether the shell reads its escapes. A name is put into neither.
 bool whereNoNameGoes(const Expansion& e) {
+    if (e.unsure) return true;
     for (const Level& level : e.levels)
         if (level.context == Context::Backquoted || level.context == Context::EscapeQuoted) return true;
     return false;
@@ -84,7 +90,8 @@ void insertName(Expansion& e) {
         case Context::Substitution: e.out += "'" + insideSingleQuotes(name) + "'"; break;
         case Context::SingleQuoted: e.out += insideSingleQuotes(name); break;
         case Context::DoubleQuoted: e.out += insideDoubleQuotes(name); break;
-        case Context::Comment: e.out += insideComment(name); break;
+        // Quoted too, should the shell not take it for a comment after all.
+        case Context::Comment: e.out += "'" + insideSingleQuotes(insideComment(name)) + "'"; break;
         case Context::Backquoted:
         case Context::EscapeQuoted: break;  // refused before
     }
@@ -92,6 +99,27 @@ void insertName(Expansion& e) {
 }
 
 void push(Expansion& e, Context context) { e.levels.push_back(Level{context, 0}); }
+
+// Whether the characters before the one just read begin a word: the
+// template's start or a character that ends a word. Quotes begun right
+// before ("" or '') begin a word too, so a "#" after them is no comment.
+bool atWordStart(const Expansion& e) {
+    size_t before = e.out.size() - 1;  // the character just read is out's last
+    return before == 0 || endsWord(e.out[before - 1]);
+}
+
+// Whether the word just ended by the character read last is "case".
+bool endedWordIsCase(const Expansion& e) {
+    const std::string& out = e.out;
+    size_t end = out.size() - 1;
+    return end >= 4 && out.compare(end - 4, 4, "case") == 0 && (end == 4 || endsWord(out[end - 5]));
+}
+
+bool insideSubstitution(const Expansion& e) {
+    for (const Level& level : e.levels)
+        if (level.context == Context::Substitution) return true;
+    return false;
+}
 
 void pop(Expansion& e) {
     if (e.levels.size() > 1) e.levels.pop_back();
@@ -161,12 +189,19 @@ bool readCharacter(Expansion& e, char c, char next) {
             tookNext = true;
             push(e, Context::EscapeQuoted);
             e.wordEmpty = false;
-        } else if (c == '#' && e.wordEmpty) {
+        } else if (c == '#' && e.wordEmpty && atWordStart(e)) {
             push(e, Context::Comment);
+        } else if (substitution && c == '(' && e.out.size() >= 3 &&
+                   e.out.compare(e.out.size() - 3, 2, "$(") == 0) {
+            e.unsure = true;  // "$((": an arithmetic expansion
+        } else if (c == '<' && next == '<') {
+            e.unsure = true;  // a here-document
         } else if (substitution && c == ')' && top.parentheses == 0) {
+            if (endedWordIsCase(e)) e.unsure = true;
             pop(e);
             e.wordEmpty = false;
         } else if (endsWord(c)) {
+            if (insideSubstitution(e) && endedWordIsCase(e)) e.unsure = true;
             if (substitution && c == '(') ++top.parentheses;
             if (substitution && c == ')') --top.parentheses;
             e.wordEmpty = true;

@@ -216,6 +216,7 @@ TEST_F(SessionShellSafety, TemplatesGetTheHostNameWhereverPercentSStands) {
         {"mark \"$(printf '%%s' %s)\"", {"!"}},
         {"mark $(mark %s; mark '%s')", {"!", "!"}},
         {"mark one # %s", {"one"}},
+        {"mark \"\"#%s ''#%s", {"#@", "#@"}},  // no comment: the word began with its quotes
     };
     // The shells users have: the POSIX one, and bash where it is installed.
     for (const char* shell : {"/bin/sh", "/bin/bash"}) {
@@ -266,6 +267,16 @@ TEST_F(SessionShellSafety, TemplatesWithoutAnEntryOrInBackquotes) {
     buildUserCommand("mark `echo %s`", notes, ERROR_INVALID_PARAMETER);
     buildUserCommand("mark \"`echo %s`\"", notes, ERROR_INVALID_PARAMETER);
     buildUserCommand("mark $'%s'", notes, ERROR_INVALID_PARAMETER);
+    // Past an arithmetic expansion, a here-document or a case inside "$(...)"
+    // the shell's reading cannot be told: no name goes in there.
+    for (const char* unsure : {"mark $((%s + 1))", "mark $((1)) %s", "mark <<END\n%s\nEND",
+                               "mark \"$(case a in a) mark %s;; esac)\"",
+                               "mark $(case a in a) :;; esac) %s"}) {
+        SCOPED_TRACE(unsure);
+        buildUserCommand(unsure, notes, ERROR_INVALID_PARAMETER);
+    }
+    EXPECT_EQ(run(buildUserCommand("mark $(mark cases) %s", notes)),
+              (std::vector<std::string>{"name cases", "name My Notes.txt"}));
     // After a closed $'...' (read as the shell reads it) the name goes in again.
     std::vector<std::string> afterEscapes = run(buildUserCommand("mark $'x' %s", notes));
     ASSERT_EQ(afterEscapes.size(), 2u);
