@@ -10,6 +10,8 @@ uint32_t cp437ToUnicode(uint8_t byte);
 // The byte whose glyph is the code point, or -1 when CP437 cannot hold it.
 // Only printable characters are mapped: 0x20 to 0x7E and 0x80 to 0xFF.
 int unicodeToCp437(uint32_t codePoint);
+// Writes the UTF-8 form of a code point into out (room for four bytes); its length.
+size_t encodeUtf8(uint32_t codePoint, char* out);
 // Appends the UTF-8 form of a code point.
 void appendUtf8(std::string& out, uint32_t codePoint);
 // CP437 text as UTF-8: 0x00 to 0x7F as they are, every other byte as the

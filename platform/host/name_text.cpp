@@ -47,34 +47,6 @@ bool allowedInShortName(uint32_t codePoint) {
     return byte >= 0 && CpIsLetter(UCHAR(byte)) && CpUpperCase(UCHAR(byte)) == UCHAR(byte);
 }
 
-void appendCharacter(std::string& out, uint32_t codePoint) {
-    char bytes[4];
-    out.append(bytes, encodeCharacter(codePoint, bytes));
-}
-
-size_t encodeCharacter(uint32_t codePoint, char* out) {
-    if (codePoint < 0x80) {
-        out[0] = char(codePoint);
-        return 1;
-    }
-    if (codePoint < 0x800) {
-        out[0] = char(0xC0 | (codePoint >> 6));
-        out[1] = char(0x80 | (codePoint & 0x3F));
-        return 2;
-    }
-    if (codePoint < 0x10000) {
-        out[0] = char(0xE0 | (codePoint >> 12));
-        out[1] = char(0x80 | ((codePoint >> 6) & 0x3F));
-        out[2] = char(0x80 | (codePoint & 0x3F));
-        return 3;
-    }
-    out[0] = char(0xF0 | (codePoint >> 18));
-    out[1] = char(0x80 | ((codePoint >> 12) & 0x3F));
-    out[2] = char(0x80 | ((codePoint >> 6) & 0x3F));
-    out[3] = char(0x80 | (codePoint & 0x3F));
-    return 4;
-}
-
 size_t characterCount(std::string_view text) {
     size_t count = 0;
     for (size_t at = 0; at < text.size(); at += nameCharacterAt(text, at).length) ++count;
@@ -96,7 +68,7 @@ std::string mapped(std::string_view text, Map map) {
     for (size_t at = 0; at < text.size();) {
         NameCharacter c = nameCharacterAt(text, at);
         if (c.valid)
-            appendCharacter(out, map(c.codePoint));
+            appendUtf8(out, map(c.codePoint));
         else
             out += text[at];
         at += c.length;

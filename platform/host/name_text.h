@@ -33,10 +33,6 @@ bool allowedInShortName(uint32_t codePoint);
 std::string capitalized(std::string_view text);
 // The text with every capital of a pair in its small letter.
 std::string smallLettered(std::string_view text);
-// Appends the UTF-8 form of a code point.
-void appendCharacter(std::string& out, uint32_t codePoint);
-// Writes the UTF-8 form of a code point into out (room for four bytes); its length.
-size_t encodeCharacter(uint32_t codePoint, char* out);
 // How many characters text holds, and how many bytes its first count take.
 size_t characterCount(std::string_view text);
 size_t bytesOfCharacters(std::string_view text, size_t count);

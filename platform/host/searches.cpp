@@ -16,6 +16,7 @@
 #include "platform/host/deferred_close.h"
 #include "platform/host/entry_status.h"
 #include "platform/host/host_errors.h"
+#include "platform/common/cp437.h"
 #include "platform/host/name_text.h"
 #include "platform/host/paths.h"
 #include "platform/host/read_ahead.h"
@@ -149,7 +150,7 @@ inline bool sameCharacter(const char* pattern, const char* name, size_t length) 
     if (uint8_t(*name) < 0x80) return *pattern == upperCharacter(*name);
     NameCharacter c = nameCharacterAt(std::string_view(name, length), 0);
     char capital[4];
-    size_t capitalLength = c.valid ? encodeCharacter(capitalOf(c.codePoint), capital) : 0;
+    size_t capitalLength = c.valid ? encodeUtf8(capitalOf(c.codePoint), capital) : 0;
     if (!c.valid) capital[capitalLength++] = *name;
     return std::strncmp(pattern, capital, capitalLength) == 0;
 }

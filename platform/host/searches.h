@@ -11,8 +11,6 @@ namespace hostfs {
 
 // Closes every search (a new drive table).
 void closeAllSearches();
-// Whether a search of a tree walk (FIND_WALK) is open.
-bool walkInProgress();
 
 // The status that the last delivery of a deleting walk's search
 // (FIND_DELETES_FILES) took of its entry, handed to the delete of that same

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "platform/host/host_errors.h"
+#include "platform/common/cp437.h"
 #include "platform/host/name_text.h"
 
 namespace hostfs {
@@ -142,7 +143,7 @@ std::string allowedPrefix(std::string_view text, size_t count) {
         if (!c.valid) continue;
         uint32_t capital = capitalOf(c.codePoint);
         if (!allowedInShortName(capital)) continue;
-        appendCharacter(result, capital);
+        appendUtf8(result, capital);
         ++characters;
     }
     return result;
@@ -279,7 +280,7 @@ std::string_view upperCasedInto(std::string_view text, char* buffer /* OLD_FORM_
         }
         NameCharacter c = nameCharacterAt(text, at);
         if (c.valid)
-            encodeCharacter(capitalOf(c.codePoint), buffer + at);
+            encodeUtf8(capitalOf(c.codePoint), buffer + at);
         else
             buffer[at] = text[at];
         at += c.length;
@@ -465,7 +466,7 @@ uint32_t foldedHash(std::string_view text) {
         }
         NameCharacter c = nameCharacterAt(text, at);
         char bytes[4];
-        size_t length = c.valid ? encodeCharacter(capitalOf(c.codePoint), bytes) : 0;
+        size_t length = c.valid ? encodeUtf8(capitalOf(c.codePoint), bytes) : 0;
         if (!c.valid) bytes[length++] = text[at];
         for (size_t i = 0; i < length; ++i) add(uint8_t(bytes[i]));
         at += c.length;

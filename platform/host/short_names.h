@@ -195,7 +195,7 @@ void noteRemoved(int dirFd, const std::string& hostName, FolderTable** table = n
 // Records that this program changed an entry of the folder in place (a
 // copy over it), for what is kept of its entries.
 void noteChanged(int dirFd, FolderTable** table = nullptr);
-// Forgets every table, with the room kept for reading folders.
+// Forgets every table and the room kept for reading folders; the generations go on.
 void forgetFolderTables();
 // The short name of hostName in the folder, assigning one when needed.
 std::string shortNameOf(int dirFd, const std::string& hostName);
