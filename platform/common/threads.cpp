@@ -1,6 +1,7 @@
 #include "platform/common/threads.h"
 
 #include <pthread.h>
+#include <signal.h>
 #include <sched.h>
 
 #include <memory>
@@ -44,6 +45,13 @@ void runWithSignalStack(const std::function<void()>& body) {
     }
 }
 
+// The signals handled on the program's own thread: the terminating ones,
+// stop, continue and resize.
+void programSignals(sigset_t& set) {
+    sigemptyset(&set);
+    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGCONT, SIGTSTP}) sigaddset(&set, s);
+}
+
 }  // namespace
 
 unsigned sparedProcessors() {
@@ -51,11 +59,6 @@ unsigned sparedProcessors() {
     CPU_ZERO(&set);
     int usable = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
     return usable > 1 ? unsigned(usable - 1) : 0;
-}
-
-void programSignals(sigset_t& set) {
-    sigemptyset(&set);
-    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGCONT, SIGTSTP}) sigaddset(&set, s);
 }
 
 void useSignalStackOnThisThread() {

@@ -2,7 +2,6 @@
 // thread shares with the program's own.
 #pragma once
 
-#include <signal.h>
 
 #include <functional>
 #include <thread>
@@ -18,10 +17,6 @@ std::thread startThread(const char* name, std::function<void()> body);
 // How many processors the process may use beside the one its own thread
 // runs on: how many helper threads can work without taking turns with it.
 unsigned sparedProcessors();
-
-// The signals handled on the program's own thread: the terminating ones,
-// stop, continue and resize.
-void programSignals(sigset_t& set);
 
 // Gives the calling thread an alternate stack for signal handlers, unless it
 // has one, so that a crash handler runs even on an exhausted stack. For the

@@ -380,6 +380,7 @@ void endIfTerminalGone(InputLock& lock) {
 
 bool inputForProgram() { return !input.ready.empty() && !output.tooSmall; }
 bool mouseForProgram() { return input.ready.mouseEvents() > 0 && !output.tooSmall; }
+bool keyForProgram() { return input.ready.keys() > 0 && !output.tooSmall; }
 
 // Input is held back while the terminal is too small.
 bool readKey(KBDKEYINFO* key) {
@@ -420,10 +421,8 @@ bool readMouse(MOUEVENTINFO* event) {
 // Blocks until a key can be read (used by KbdStringIn, which waits).
 void waitForInput() {
     InputLock lock(input.mutex);
-    if (!(input.ready.keys() > 0 && !output.tooSmall)) showDrawnBeforeWaiting(lock);
-    input.changed.wait(lock, [] {
-        return (input.ready.keys() > 0 && !output.tooSmall) || input.gone;
-    });
+    if (!keyForProgram()) showDrawnBeforeWaiting(lock);
+    input.changed.wait(lock, [] { return keyForProgram() || input.gone; });
     endIfTerminalGone(lock);
 }
 
