@@ -45,11 +45,6 @@ bool lineInputAndEchoBack(TmuxSession& t) {
     return ok && (settings.c_lflag & ECHO) && (settings.c_lflag & ICANON);
 }
 
-std::string fileText(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 struct Case {
     const char* how;
     int signalNumber;

@@ -69,11 +69,6 @@ pid_t startProcess(const std::vector<std::string>& argv, const std::vector<std::
     return failed == 0 ? pid : -1;
 }
 
-std::string textOfFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Runs argv to its end; its standard output.
 std::string runToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                      int* status = nullptr) {
@@ -218,7 +213,7 @@ protected:
             }
         }
         ASSERT_TRUE(started) << "the emulator said:\n"
-                             << textOfFile(folder_ + "/terminal-errors.log");
+                             << fileText(folder_ + "/terminal-errors.log");
     }
 
     void TearDown() override {

@@ -118,6 +118,9 @@ std::vector<char*> execWords(const std::vector<std::string>& words);
 // closed then.
 std::string readUntilClosed(int fd);
 
+// The whole text of a file; empty when it cannot be read.
+std::string fileText(const std::string& path);
+
 // Whether a process that is not our child has ended: gone, or a zombie its
 // parent (the pane's shell) has not reaped yet.
 bool processEnded(int pid);

@@ -10,6 +10,7 @@
 #include "panels/cursor.h"
 #include "panels/entry.h"
 #include "tests/platform/host/hostfs_support.h"
+#include "tests/support/panels_records.h"
 #include "tests/support/scoped_variable.h"
 #include "tests/support/two_panel_fixture.h"
 
@@ -103,12 +104,7 @@ TEST_F(UserCommandWordKeyTest, TheStartedShellActsOnTheHostFiles) {
     for (const HostCase& c : cases) {
         SCOPED_TRACE(c.templateText);
         drawCursorNormal();
-        int index = -1;
-        for (unsigned i = 0; i < state.panels[LEFT_PANEL].entryCount; ++i) {
-            char name[SELECTED_NAME_SIZE];
-            entryFileName(&state.panels[LEFT_PANEL].entries[i], name);
-            if (std::string(name) == c.entry) index = int(i);
-        }
+        int index = entryIndexNamed(LEFT_PANEL, c.entry);
         ASSERT_GE(index, 0);
         state.cursorRow = uint16_t(FIRST_LIST_ROW + index);
         drawCursorHighlighted(state.cursorRow, 1);

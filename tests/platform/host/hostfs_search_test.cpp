@@ -16,12 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-size_t openDescriptors() {
-    size_t count = 0;
-    for (auto it = fs::directory_iterator("/proc/self/fd"); it != fs::directory_iterator(); ++it) ++count;
-    return count;
-}
-
 class HostSearch : public KorvanelTest {
 protected:
     std::vector<std::string> sorted(std::vector<std::string> names) {
@@ -123,7 +117,7 @@ TEST_F(HostSearch, TheMaskAdmitsHiddenSystemAndDirectoryEntriesOnlyByTheirBits) 
 }
 
 TEST_F(HostSearch, NothingToFindIsResult18AndOpensNoSearch) {
-    size_t before = openDescriptors();
+    unsigned before = openDescriptorCount();
     HDIR handle = HDIR_CREATE;
     FILEFINDBUF record{};
     USHORT count = 1;
@@ -133,7 +127,7 @@ TEST_F(HostSearch, NothingToFindIsResult18AndOpensNoSearch) {
     EXPECT_EQ(DosFindFirst("", &handle, 0x37, &record, sizeof record, &count, 0), ERROR_NO_MORE_FILES);
     EXPECT_EQ(DosFindFirst("NOSUCH\\*.*", &handle, 0x37, &record, sizeof record, &count, 0),
               ERROR_PATH_NOT_FOUND);
-    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(openDescriptorCount(), before);
 }
 
 TEST_F(HostSearch, RecordsCarryDatesSizesAndLinks) {
@@ -272,7 +266,7 @@ TEST_F(HostSearch, ManySearchesStayOpenAtOnceAndNoneIsLeaked) {
         makeFile(path + "/a.txt");
         makeFile(path + "/b.txt");
     }
-    size_t before = openDescriptors();
+    unsigned before = openDescriptorCount();
     std::vector<HDIR> handles;
     std::vector<std::vector<std::string>> seen;
     for (int level = 0; level < 40; ++level) {
@@ -302,7 +296,7 @@ TEST_F(HostSearch, ManySearchesStayOpenAtOnceAndNoneIsLeaked) {
         EXPECT_EQ(names, expected) << level;
     }
     EXPECT_EQ(currentDirectory(), "");
-    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(openDescriptorCount(), before);
     EXPECT_EQ(DosFindClose(handles[0]), ERROR_INVALID_HANDLE);
 }
 
