@@ -38,13 +38,16 @@ void moveBarDown() {
 
 namespace {
 
-// Moves the bar of the active panel onto entry index, which must be one of
-// its entries. The list scrolls only as far as it must to show that entry,
-// so that the bar lands where as many single steps would have left it: on
-// the same row while the entry is in view, else on the first or last list row.
-void moveBarToEntry(unsigned index) {
+// Moves the bar of the active panel onto entry target, or the first or last
+// entry when target lies before or past them; nothing in an empty panel. The
+// list scrolls only as far as it must to show that entry, so that the bar
+// lands where as many single steps would have left it: on the same row while
+// the entry is in view, else on the first or last list row.
+void moveBarToEntry(long target) {
     Panel& panel = activePanel();
-    drawCursorNormal();
+    if (panel.entryCount == 0) return;
+    long last = long(panel.entryCount) - 1;
+    unsigned index = unsigned(target < 0 ? 0 : target > last ? last : target);
     unsigned top = panel.topIndex;
     unsigned bottom = panel.bottomIndex;
     if (index < top) {
@@ -54,43 +57,31 @@ void moveBarToEntry(unsigned index) {
         top += index - bottom;
         bottom = index;
     }
-    bool scrolled = top != panel.topIndex;
+    if (top == panel.topIndex) {
+        drawCursorNormal();
+        state.cursorRow = uint16_t(FIRST_LIST_ROW + index - top);
+        drawCursorHighlighted(state.cursorRow, state.cursorColumn);
+        return;
+    }
+    // Every row is drawn again, the bar's old one with them.
     panel.topIndex = uint16_t(top);
     panel.bottomIndex = uint16_t(bottom);
     state.cursorRow = uint16_t(FIRST_LIST_ROW + index - top);
-    if (scrolled)
-        redrawPanel(state.activeSide);
-    else
-        drawCursorHighlighted(state.cursorRow, state.cursorColumn);
+    redrawPanel(state.activeSide);
 }
 
 // The index of the entry under the bar of the active panel.
-unsigned barEntryIndex() { return unsigned(activePanel().topIndex) + state.cursorRow - FIRST_LIST_ROW; }
+long barEntryIndex() { return long(activePanel().topIndex) + state.cursorRow - FIRST_LIST_ROW; }
 
 }  // namespace
 
-void moveBarPageDown() {
-    const Panel& panel = activePanel();
-    if (panel.entryCount == 0) return;
-    unsigned last = panel.entryCount - 1u;
-    unsigned index = barEntryIndex() + LIST_ROWS;
-    moveBarToEntry(index < last ? index : last);
-}
+void moveBarPageDown() { moveBarToEntry(barEntryIndex() + LIST_ROWS); }
 
-void moveBarPageUp() {
-    if (activePanel().entryCount == 0) return;
-    unsigned index = barEntryIndex();
-    moveBarToEntry(index > LIST_ROWS ? index - LIST_ROWS : 0);
-}
+void moveBarPageUp() { moveBarToEntry(barEntryIndex() - LIST_ROWS); }
 
-void moveBarToFirstEntry() {
-    if (activePanel().entryCount != 0) moveBarToEntry(0);
-}
+void moveBarToFirstEntry() { moveBarToEntry(0); }
 
-void moveBarToLastEntry() {
-    const Panel& panel = activePanel();
-    if (panel.entryCount != 0) moveBarToEntry(panel.entryCount - 1u);
-}
+void moveBarToLastEntry() { moveBarToEntry(long(activePanel().entryCount) - 1); }
 
 void moveBarUp() {
     drawCursorNormal();
