@@ -18,6 +18,7 @@
 #include "platform/host/host_errors.h"
 #include "platform/common/cp437.h"
 #include "platform/host/name_text.h"
+#include "platform/host/open_file_limit.h"
 #include "platform/host/paths.h"
 #include "platform/host/read_ahead.h"
 
@@ -26,6 +27,7 @@ namespace {
 
 struct Search;
 void forgetOwnFolder(Search& search);
+void forgetTakenRecord();
 
 struct Search {
     Search() = default;
@@ -51,6 +53,7 @@ struct Search {
         if (walk && !walkInProgress()) {
             waitForDeferredCloses();
             endReadAheadWorkers();
+            forgetTakenRecord();
         }
     }
 
@@ -71,6 +74,7 @@ struct Search {
     std::vector<FILEFINDBUF> dotEntries;  // "." and "..", already matched
     size_t nextDot = 0;
     std::string pattern;
+    bool everyName = false;  // the pattern matches every name (a listing's, a walk's)
     USHORT mask = 0;
     bool kindsOnly = false;  // FIND_KINDS_ONLY: no dates, sizes or read-only bit
     bool hostNames = false;  // FIND_HOST_NAMES: the pattern may match the host name
@@ -85,12 +89,12 @@ struct Search {
 std::vector<std::unique_ptr<Search>>& searches = *new std::vector<std::unique_ptr<Search>>();
 
 // The walks' searches of folders of a current directory chain that still
-// hold descriptors of their own, oldest first. Only the last few keep them:
-// every level of a walk keeps its search open while the levels below it run,
-// and a deep walk must not hold a descriptor a level (the limit of open files
-// may be as low as 64), so an older one lets go of its descriptor (and of its
-// read-ahead) and delivers through its level of the chain when the walk is
-// back in its folder.
+// hold descriptors of their own or in their read-ahead, oldest first. Only
+// the last few keep them: every level of a walk keeps its search open while
+// the levels below it run, and a deep walk must not hold a descriptor a level
+// (the limit of open files may be as low as 64), so an older one lets go of
+// its descriptor and its read-ahead and delivers through its level of the
+// chain when the walk is back in its folder.
 constexpr size_t WALK_SEARCHES_WITH_OWN_FOLDER = 4;
 std::vector<Search*> walksWithOwnFolder;
 
@@ -191,8 +195,10 @@ bool wildcardMatch(const char* pattern, const char* name) {
 
 // Old wildcards on a short name (or a host name, for Find); a pattern ending
 // in ".*" also matches a name without an extension, so "*.*" matches every name.
+bool matchesEveryName(const std::string& pattern) { return pattern == "*.*" || pattern == "*"; }
+
 bool patternMatches(const std::string& pattern, const char* name) {
-    if (pattern == "*.*" || pattern == "*") return true;  // every name, the listings' pattern
+    if (matchesEveryName(pattern)) return true;  // the listings' pattern
     if (wildcardMatch(pattern.c_str(), name)) return true;
     size_t length = pattern.size();
     if (length >= 2 && pattern.compare(length - 2, 2, ".*") == 0 && !std::strchr(name, '.')) {
@@ -293,14 +299,17 @@ FILEFINDBUF dotEntry(int fd, const char* name, bool kindsOnly, const struct stat
 // directory or a link is looked at, so that a directory gone since the read is
 // not delivered and a link carries its target's kind. False when the entry is
 // not to be delivered.
-bool kindRecord(const Search& search, const ListedEntry& listed, const FolderEntry& entry,
-                bool typed, USHORT attributes, FILEFINDBUF& record) {
+bool currentStatus(const Search& search, size_t position, const char* hostName, AheadStatus& status);
+
+bool kindRecord(const Search& search, size_t position, const ListedEntry& listed,
+                const FolderEntry& entry, bool typed, USHORT attributes, FILEFINDBUF& record) {
     bool link = false;
     if (!typed || listed.type == DT_DIR) {
-        struct stat own, kind;
+        AheadStatus status;
         const FolderTable& table = *search.table;
-        if (!statusOf(searchFolderFd(search), table.hostNameText(entry), own, kind, link)) return false;
-        attributes = USHORT(attributesOf(table.hostName(entry), kind, own, link) & ~FILE_READONLY);
+        if (!currentStatus(search, position, table.hostNameText(entry), status)) return false;
+        link = status.link;
+        attributes = USHORT(attributesOf(table.hostName(entry), status.kind, status.own, link) & ~FILE_READONLY);
         if (!maskAllows(attributes, search.mask)) return false;
     }
     record = FILEFINDBUF{};
@@ -326,7 +335,7 @@ void keepTableOutsideAWalk(const Search& search) {
     const FolderEntry& entry = table.entries[listed.index];
     // An entry found gone since the folder was read keeps its name reserved and is not delivered.
     if (!entry.present) return false;
-    if (!patternMatches(search.pattern, table.shortNameText(entry)) &&
+    if (!search.everyName && !patternMatches(search.pattern, table.shortNameText(entry)) &&
         !(search.hostNames && patternMatches(search.pattern, table.hostNameText(entry))))
         return false;
     known = 0;
@@ -342,12 +351,49 @@ ReadAheadNames namesToReadAhead(const Search& search) {
     for (const ListedEntry& listed : *search.listing) {
         bool typed = false;
         USHORT known = 0;
-        if (listedEntryWanted(search, listed, typed, known))
-            names.add(search.table->hostName(search.table->entries[listed.index]));
-        else
-            names.addNone();
+        bool wanted = listedEntryWanted(search, listed, typed, known);
+        names.add(search.table->hostName(search.table->entries[listed.index]), wanted);
     }
     return names;
+}
+
+// The host names of the subfolders a walk's search will deliver (and the
+// walk enter), in its order.
+ReadAheadNames subfoldersOf(const Search& search) {
+    ReadAheadNames names;
+    for (const ListedEntry& listed : *search.listing) {
+        bool typed = false;
+        USHORT known = 0;
+        if (listed.type == DT_DIR && listedEntryWanted(search, listed, typed, known))
+            names.add(search.table->hostName(search.table->entries[listed.index]), false);
+    }
+    return names;
+}
+
+// The planned record the last search of a folder took, and the listing made
+// from it, if one was: the worker that read the folder planned its
+// subfolders, and a second search of the folder (Find's walk after the
+// search for its names) that delivers that listing takes the statuses from
+// the record, while the program has changed nothing in the folder.
+struct TakenRecord {
+    EntryIdentity folder{};
+    SharedListing listing;
+    std::shared_ptr<FolderReadAhead> record;
+    uint64_t generation = 0;
+};
+TakenRecord lastTaken;
+
+void forgetTakenRecord() { lastTaken = TakenRecord{}; }
+
+// The walk comes to the current directory of the path's drive (the path
+// names no folder of its own): the record a worker read of it ahead, or null.
+std::shared_ptr<FolderReadAhead> plannedRecordOf(const ResolvedPath& path) {
+    if (!path.opened.empty() || path.keptLevels < 2) return nullptr;
+    const Drive& drive = driveTable().drives[size_t(path.driveIndex)];
+    const FolderTable* parent = drive.current[path.keptLevels - 2].table;
+    if (!parent) return nullptr;
+    return takePlannedFolder(EntryIdentity{parent->device, parent->inode},
+                             drive.current[path.keptLevels - 1].hostName);
 }
 
 // A status read ahead is used for this long after it was taken: what another
@@ -388,7 +434,7 @@ bool deliverNext(Search& search, FILEFINDBUF& record) {
         const FolderTable& table = *search.table;
         const FolderEntry& entry = table.entries[listed.index];
         if (search.kindsOnly) {
-            if (!kindRecord(search, listed, entry, typed, known, record)) continue;
+            if (!kindRecord(search, position, listed, entry, typed, known, record)) continue;
             keepTableOutsideAWalk(search);
             return true;
         }
@@ -406,6 +452,54 @@ bool deliverNext(Search& search, FILEFINDBUF& record) {
         return true;
     }
     return false;
+}
+
+constexpr int OPEN_FAILED = -2;
+
+// Gives the search the descriptor it takes its statuses through, and returns
+// the one its folder is to be read through (-1: the read opens its own), or
+// OPEN_FAILED with errno set. Inside a walk, the current directory's own
+// descriptor, opened as the walk entered the folder, is read from its start,
+// so that a walk opens each folder once; the search takes statuses through a
+// copy of it. Other searches open the folder afresh, which tells whether it
+// may still be read.
+int openSearchFolder(Search& search, const ResolvedPath& path, int folder) {
+    if (path.opened.empty() && (search.walk || walkInProgress())) {
+        search.folder.reset(fcntl(folder, F_DUPFD_CLOEXEC, 0));
+        if (!search.folder.valid()) return OPEN_FAILED;
+        // A folder that may be passed through but not read has no offset to set.
+        return lseek(folder, 0, SEEK_SET) == 0 ? folder : -1;
+    }
+    // Opened afresh, the search's own descriptor also reads the folder.
+    // Where it cannot be opened, a copy of the folder's descriptor does for
+    // the status, and the read tells why.
+    search.folder.reset(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int reader = search.folder.get();
+    if (!search.folder.valid()) search.folder.reset(fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (!search.folder.valid()) return OPEN_FAILED;
+    return reader;
+}
+
+// What workers read ahead of a walk's search: the record of the folder the
+// walk took, or one made now; and the subfolders it will enter, unless the
+// worker that read the folder planned them already.
+void readAheadOfWalk(Search& search, int folder, const struct stat& folderStatus) {
+    bool planned = lastTaken.record && lastTaken.folder == identityOf(folderStatus);
+    if (planned && lastTaken.listing == search.listing && lastTaken.generation == search.table->generation) {
+        search.readAhead = lastTaken.record;
+        search.readAheadGeneration = lastTaken.generation;
+    }
+    if (!readAheadAvailable()) return;
+    if (!planned)
+        planSubfolders(folder, folderStatus, subfoldersOf(search), WalkPlan{search.kindsOnly, search.mask});
+    // Kinds come with the folder's read; only a planned folder has the few
+    // statuses they need read ahead.
+    if (!search.readAhead && !search.kindsOnly && readAheadWorthwhile(search.listing->size())) {
+        Fd own(openat(folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (own.valid() && helperMayKeep(own.get()))
+            search.readAhead = startReadAhead(std::move(own), namesToReadAhead(search));
+        search.readAheadGeneration = search.table->generation;
+    }
 }
 
 Search* searchOf(HDIR handle) {
@@ -436,6 +530,7 @@ USHORT storeSearch(std::unique_ptr<Search> search, HDIR* handle) {
 void closeAllSearches() {
     searches.clear();
     delivered.valid = false;
+    forgetTakenRecord();
 }
 
 bool takeDeliveredStatus(const FolderTable* table, uint32_t index, struct stat& own) {
@@ -464,15 +559,12 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
 
     auto search = std::make_unique<Search>();
     search->walk = (ulReserved & FIND_WALK) != 0;
+    search->deletes = search->walk && (ulReserved & FIND_DELETES_FILES) != 0;
     int folder = folderFd(path);
-    // The search's own descriptor, for the status of each entry; opened
-    // afresh, it also reads the folder. Where it cannot be opened, a copy of
-    // the folder's descriptor does for the status, and the read tells why.
-    search->folder.reset(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    int reader = search->folder.get();
-    if (!search->folder.valid()) search->folder.reset(fcntl(folder, F_DUPFD_CLOEXEC, 0));
-    if (!search->folder.valid()) return errorFromErrno(errno);
+    int reader = openSearchFolder(*search, path, folder);
+    if (reader == OPEN_FAILED) return errorFromErrno(errno);
     search->pattern = upperCased(path.lastName);
+    search->everyName = matchesEveryName(search->pattern);
     search->mask = usAttr;
     search->kindsOnly = (ulReserved & FIND_KINDS_ONLY) != 0;
     search->hostNames = (ulReserved & FIND_HOST_NAMES) != 0;
@@ -488,7 +580,15 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
             search->dotEntries.push_back(dotEntry(parentFolderFd(path), "..", kindsOnly));
         }
     }
-    USHORT error = scanFolder(folder, search->table, &search->listing, true, reader, &folderStatus);
+    // A walk that deletes changes the folders as it goes: it reads nothing ahead.
+    std::shared_ptr<FolderReadAhead> planned;
+    if (!search->deletes && (search->walk || walkInProgress())) planned = plannedRecordOf(path);
+    ListingAhead ahead;
+    if (planned) {
+        ahead.listing = &plannedListing(*planned);
+        ahead.names = &recordNames(*planned);
+    }
+    USHORT error = scanFolder(folder, search->table, &search->listing, true, reader, &folderStatus, &ahead);
     if (error) return error;
     search->holdTable();
     *folderTableSlot(path) = search->table;
@@ -499,13 +599,10 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
         search->chainLevel = path.keptLevels - 1;
         search->chainSerial = chainLevelSerial(path.driveIndex, search->chainLevel);
     }
-    // A walk that deletes changes the folder as it goes; only the others read ahead.
-    search->deletes = search->walk && (ulReserved & FIND_DELETES_FILES) != 0;
-    if (search->walk && !search->kindsOnly && !search->deletes &&
-        readAheadWorthwhile(search->listing->size())) {
-        search->readAhead = startReadAhead(search->folder.get(), namesToReadAhead(*search));
-        search->readAheadGeneration = search->table->generation;
-    }
+    if (planned)
+        lastTaken = TakenRecord{identityOf(folderStatus), ahead.used ? search->listing : nullptr, planned,
+                                search->table->generation};
+    if (search->walk && !search->deletes) readAheadOfWalk(*search, folder, folderStatus);
     FILEFINDBUF record{};
     if (!deliverNext(*search, record)) return ERROR_NO_MORE_FILES;
     Search* stored = search.get();

@@ -166,13 +166,23 @@ bool sameTime(const timespec& a, const timespec& b) {
 // change after it could not have kept them. The change time is compared too
 // because the modification time can be set back by hand; the change time
 // cannot.
-bool tableIsFresh(const FolderTable& table, const struct stat& folder) {
+bool timesStillHold(const timespec& modified, const timespec& changed, const timespec& readAt,
+                    const struct stat& folder) {
     long long latest = std::max(nanoseconds(folder.st_mtim), nanoseconds(folder.st_ctim));
     bool wholeSeconds = folder.st_mtim.tv_nsec == 0 && folder.st_ctim.tv_nsec == 0;
     long long granularity = wholeSeconds ? WHOLE_SECONDS_GRANULARITY_NS : CLOCK_GRANULARITY_NS;
-    return table.synced && sameTime(folder.st_mtim, table.syncedModified) &&
-           sameTime(folder.st_ctim, table.syncedChanged) &&
-           nanoseconds(table.syncedAt) - latest >= granularity;
+    return sameTime(folder.st_mtim, modified) && sameTime(folder.st_ctim, changed) &&
+           nanoseconds(readAt) - latest >= granularity;
+}
+
+bool tableIsFresh(const FolderTable& table, const struct stat& folder) {
+    return table.synced && timesStillHold(table.syncedModified, table.syncedChanged, table.syncedAt, folder);
+}
+
+// The same for what a worker read of the folder ahead of the walk.
+bool listingAheadHolds(const AheadListing& ahead, const struct stat& folder) {
+    return identityOf(ahead.folder) == identityOf(folder) &&
+           timesStillHold(ahead.folder.st_mtim, ahead.folder.st_ctim, ahead.readAt, folder);
 }
 
 // Appends text and its NUL to the table's names; returns where it begins.
@@ -551,16 +561,17 @@ namespace {
 // Reads the folder whose status (taken before the read) is given into its
 // table, and the entries into listing when one is asked for.
 USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePointer,
-                  SharedListing* listing, bool bySearch, int givenReader) {
-    timespec startedAt = now();
+                  SharedListing* listing, bool bySearch, int givenReader,
+                  const ListingAhead* ahead = nullptr) {
+    timespec startedAt = ahead ? ahead->listing->readAt : now();
     // A descriptor of its own, so that the read starts at the folder's
-    // beginning: the caller's fresh one, or one opened here.
+    // beginning: the caller's, at its start, or one opened here.
     Fd ownReader;
-    if (givenReader < 0) ownReader.reset(openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (givenReader < 0 && !ahead) ownReader.reset(openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     int reader = givenReader >= 0 ? givenReader : ownReader.get();
     // A folder removed by another program while we hold it has no entries left.
-    bool removed = reader < 0 && errno == ENOENT && folder.st_nlink == 0;
-    if (reader < 0 && !removed) return errorFromErrno(errno);
+    bool removed = !ahead && reader < 0 && errno == ENOENT && folder.st_nlink == 0;
+    if (!ahead && reader < 0 && !removed) return errorFromErrno(errno);
 
     FolderTable& table = tableOf(folder, bySearch);
     tablePointer = &table;
@@ -595,8 +606,13 @@ USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePoint
         }
     };
     // A folder removed meanwhile (ENOENT) has nothing left in it.
-    if (!removed && readDirectoryEntries(reader, folderTables.directoryBuffer, list) != 0 && errno != ENOENT)
+    if (ahead) {
+        for (size_t i = 0; i < ahead->names->size(); ++i)
+            list(ahead->names->name(i), ahead->listing->types[i]);
+    } else if (!removed && readDirectoryEntries(reader, folderTables.directoryBuffer, list) != 0 &&
+               errno != ENOENT) {
         return errorFromErrno(errno);
+    }
     if (anyPresent) {
         for (uint32_t i = 0; i < table.entries.size(); ++i) {
             if (table.entries[i].present && table.entries[i].seenInScan != uint32_t(scan))
@@ -621,7 +637,7 @@ USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePoint
 }  // namespace
 
 USHORT scanFolder(int dirFd, FolderTable*& tablePointer, SharedListing* listing,
-                  bool bySearch, int reader, const struct stat* status) {
+                  bool bySearch, int reader, const struct stat* status, ListingAhead* ahead) {
     struct stat folder;
     if (status)
         folder = *status;
@@ -636,6 +652,10 @@ USHORT scanFolder(int dirFd, FolderTable*& tablePointer, SharedListing* listing,
         if (!bySearch) tablePointer->walkOnly = false;
         if (listing) *listing = tablePointer->lastListing;
         return NO_ERROR;
+    }
+    if (ahead && ahead->listing && listingAheadHolds(*ahead->listing, folder)) {
+        ahead->used = true;
+        return readFolder(dirFd, folder, tablePointer, listing, bySearch, -1, ahead);
     }
     return readFolder(dirFd, folder, tablePointer, listing, bySearch, reader);
 }

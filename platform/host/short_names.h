@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/host/entry_status.h"
+#include "platform/host/read_ahead.h"
 #include "platform/os2.h"
 
 namespace hostfs {
@@ -167,9 +168,16 @@ struct NameLookup {
 // its names (see FolderTable::walkOnly); otherwise the table is kept. reader,
 // when given, is a descriptor of the folder just opened, which the read may use;
 // status, when given, the folder's status the caller has just taken.
+// ahead, when given, is what a worker read of the folder, used in place of
+// reading it while the folder's times say it still holds (used is set then).
 using SharedListing = std::shared_ptr<const std::vector<ListedEntry>>;
+struct ListingAhead {
+    const AheadListing* listing = nullptr;
+    const ReadAheadNames* names = nullptr;
+    bool used = false;
+};
 USHORT scanFolder(int dirFd, FolderTable*& table, SharedListing* listing, bool bySearch = false,
-                  int reader = -1, const struct stat* status = nullptr);
+                  int reader = -1, const struct stat* status = nullptr, ListingAhead* ahead = nullptr);
 // A search has the table open, or has closed it; walk: a search of a tree
 // walk (FIND_WALK).
 void tableSearchOpened(FolderTable& table, bool walk);

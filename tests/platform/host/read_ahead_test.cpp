@@ -1,8 +1,8 @@
-// A tree walk's search has its entries' statuses read ahead by a worker
-// thread. What it delivers must be what a search that takes each status
-// itself delivers, wherever the worker is held, and never older than a
-// status read ahead may be. A deleting walk holds each file it deletes open
-// and has it closed by a closer thread, all of them by the walk's end.
+// A tree walk's searches have their folders and their entries' statuses read
+// ahead by worker threads. What they deliver must be what searches that read
+// everything themselves deliver, wherever a worker is held, and never older
+// than what is read ahead may be. A deleting walk holds each file it deletes
+// open and has it closed by a closer thread, all of them by the walk's end.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -209,6 +209,7 @@ void stopAtGate(hostfs::ReadAheadStep step, size_t) {
 }
 
 TEST_F(ReadAheadTest, AWorkerHeldAtAnyOfItsStepsLeavesTheWalkToGoOnAndDeliverTheSame) {
+    using Step = hostfs::ReadAheadStep;
     if (!hostfs::readAheadWorthwhile(300)) GTEST_SKIP() << "no processor to spare for a worker";
     makeMixedFolder("c/MIXED", 300);
     ASSERT_EQ(DosChDir("MIXED", 0), NO_ERROR);
@@ -216,7 +217,6 @@ TEST_F(ReadAheadTest, AWorkerHeldAtAnyOfItsStepsLeavesTheWalkToGoOnAndDeliverThe
     std::vector<Delivered> alone = walkSearch();
     hostfs::setReadAheadAllowed(true);
     hostfs::setReadAheadHook(stopAtGate);
-    using Step = hostfs::ReadAheadStep;
     for (Step step : {Step::Picked, Step::Claimed, Step::Read, Step::Stored}) {
         SCOPED_TRACE(int(step));
         {
@@ -250,6 +250,208 @@ TEST_F(ReadAheadTest, AWorkerHeldAtAnyOfItsStepsLeavesTheWalkToGoOnAndDeliverThe
         ASSERT_EQ(DosFindClose(handle), NO_ERROR);
     }
     hostfs::setReadAheadHook(nullptr);
+}
+
+// What the workers have done so far, counted by the hook.
+struct StepCounts {
+    std::mutex mutex;  // guards everything below
+    std::condition_variable changed;
+    size_t listed = 0;
+    size_t stored = 0;
+};
+StepCounts& steps = *new StepCounts();
+
+void countStep(hostfs::ReadAheadStep step, size_t) {
+    std::lock_guard<std::mutex> lock(steps.mutex);
+    if (step == hostfs::ReadAheadStep::Listed) ++steps.listed;
+    if (step == hostfs::ReadAheadStep::Stored) ++steps.stored;
+    steps.changed.notify_all();
+}
+
+// Tree walks, whose searches plan the subfolders they will enter for the
+// workers to read ahead.
+class PlannedFolderTest : public ReadAheadTest {
+protected:
+    void SetUp() override {
+        ReadAheadTest::SetUp();
+        if (!hostfs::readAheadAvailable()) GTEST_SKIP() << "no processor to spare for a worker";
+        resetStepCounts();
+        hostfs::setReadAheadHook(countStep);
+    }
+    void TearDown() override {
+        hostfs::setReadAheadHook(nullptr);
+        ReadAheadTest::TearDown();
+    }
+    // TOP with the folders A, B and C of files (and A a folder of its own),
+    // old enough that a listing read of them may be trusted.
+    void makeTree() {
+        for (const char* folder : {"A", "B", "C"})
+            for (int i = 0; i < 40; ++i)
+                makeFile("c/TOP/" + std::string(folder) + "/F" + std::to_string(i), std::string(size_t(i), 'q'));
+        makeFile("c/TOP/A/DEEP/INNER.TXT", "inner");
+        // Folder times younger than the clock's granularity are never trusted.
+        usleep(120'000);
+    }
+    void resetStepCounts() {
+        std::lock_guard<std::mutex> lock(steps.mutex);
+        steps.listed = steps.stored = 0;
+    }
+    // Waits until the workers have listed this many folders and stored this
+    // many statuses since the counts were last reset.
+    void waitForWorkers(size_t listed, size_t stored) {
+        std::unique_lock<std::mutex> lock(steps.mutex);
+        steps.changed.wait(lock, [&] { return steps.listed >= listed && steps.stored >= stored; });
+    }
+    // Every record of the whole tree below the current folder, depth first,
+    // as a walk delivers them (each folder's entries in the order given).
+    std::vector<Delivered> walkDown(ULONG flags = FIND_WALK) {
+        std::vector<Delivered> all;
+        for (const Delivered& record : walkSearch(flags)) {
+            all.push_back(record);
+            if ((record.attributes & FILE_DIRECTORY) == 0 || record.link || record.name[0] == '.') continue;
+            EXPECT_EQ(DosChDir(record.name.c_str(), CHDIR_NOT_INTO_LINK), NO_ERROR);
+            for (const Delivered& below : walkDown(flags)) all.push_back(below);
+            EXPECT_EQ(DosChDir("..", 0), NO_ERROR);
+        }
+        return all;
+    }
+    // The walk of TOP's tree with nothing read ahead.
+    std::vector<Delivered> walkAlone(ULONG flags = FIND_WALK) {
+        hostfs::setReadAheadAllowed(false);
+        std::vector<Delivered> alone = walkDown(flags);
+        hostfs::setReadAheadAllowed(true);
+        return alone;
+    }
+};
+
+TEST_F(PlannedFolderTest, AWalkTakesTheFoldersTheWorkersReadAndDeliversWhatItWouldReadItself) {
+    makeTree();
+    ASSERT_EQ(DosChDir("TOP", 0), NO_ERROR);
+    for (ULONG flags : {ULONG(FIND_WALK), ULONG(FIND_WALK | FIND_KINDS_ONLY)}) {
+        SCOPED_TRACE(flags);
+        std::vector<Delivered> alone = walkAlone(flags);
+        ASSERT_EQ(alone.size(), 2u + 3u + 3 * (2u + 40u) + 1u + 3u);  // TOP, A, B, C; DEEP and INNER.TXT
+        // TOP's search plans A, B and C, and the worker that reads A plans
+        // DEEP; the walk comes to A only once the workers have read all
+        // four, so that it takes them all.
+        resetStepCounts();
+        HDIR handle = HDIR_CREATE;
+        FILEFINDBUF found{};
+        USHORT count = 1;
+        ASSERT_EQ(DosFindFirst("*.*", &handle, 0x37, &found, sizeof found, &count, flags), NO_ERROR);
+        // A kinds-only walk has only the folder in A read.
+        waitForWorkers(4, flags & FIND_KINDS_ONLY ? 1 : 3 * 40 + 1 + 1);
+        size_t takenBefore = hostfs::plannedFoldersTaken();
+        std::vector<Delivered> records{recordOf(found)};
+        while (DosFindNext(handle, &found, sizeof found, &count) == NO_ERROR) {
+            records.push_back(recordOf(found));
+            if ((found.attrFile & FILE_DIRECTORY) == 0 || found.achName[0] == '.') continue;
+            ASSERT_EQ(DosChDir(found.achName, CHDIR_NOT_INTO_LINK), NO_ERROR);
+            for (const Delivered& below : walkDown(flags)) records.push_back(below);
+            ASSERT_EQ(DosChDir("..", 0), NO_ERROR);
+        }
+        EXPECT_EQ(DosFindClose(handle), NO_ERROR);
+        EXPECT_EQ(records, alone);
+        EXPECT_EQ(hostfs::plannedFoldersTaken() - takenBefore, 4u) << "the walk read a folder itself";
+    }
+}
+
+TEST_F(PlannedFolderTest, AFolderChangedAfterAWorkerReadItIsReadAgain) {
+    makeTree();
+    ASSERT_EQ(DosChDir("TOP", 0), NO_ERROR);
+    HDIR handle = HDIR_CREATE;
+    FILEFINDBUF found{};
+    USHORT count = 1;
+    ASSERT_EQ(DosFindFirst("*.*", &handle, 0x37, &found, sizeof found, &count, FIND_WALK), NO_ERROR);
+    waitForWorkers(3, 3 * 40);
+    // Another program changes B and C after the workers read them: an entry
+    // more in B, one less in C.
+    makeFile("c/TOP/B/NEWCOMER", "new");
+    ASSERT_EQ(unlink((driveC() + "/TOP/C/F7").c_str()), 0);
+    std::vector<std::string> namesOf[2];
+    const char* folders[2] = {"B", "C"};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(DosChDir(folders[i], CHDIR_NOT_INTO_LINK), NO_ERROR);
+        for (const Delivered& record : walkSearch()) namesOf[i].push_back(record.name);
+        ASSERT_EQ(DosChDir("..", 0), NO_ERROR);
+    }
+    EXPECT_EQ(DosFindClose(handle), NO_ERROR);
+    EXPECT_NE(std::find(namesOf[0].begin(), namesOf[0].end(), "NEWCOMER"), namesOf[0].end());
+    EXPECT_EQ(namesOf[0].size(), 2u + 41u);
+    EXPECT_EQ(std::find(namesOf[1].begin(), namesOf[1].end(), "F7"), namesOf[1].end());
+    EXPECT_EQ(namesOf[1].size(), 2u + 39u);
+}
+
+TEST_F(PlannedFolderTest, AStatusReadAheadOfAFolderIsTakenAgainWhenItIsOld) {
+    makeTree();
+    ASSERT_EQ(DosChDir("TOP", 0), NO_ERROR);
+    HDIR handle = HDIR_CREATE;
+    FILEFINDBUF found{};
+    USHORT count = 1;
+    ASSERT_EQ(DosFindFirst("*.*", &handle, 0x37, &found, sizeof found, &count, FIND_WALK), NO_ERROR);
+    waitForWorkers(3, 3 * 40);
+    // The files' contents change, which leaves their folder's times alone:
+    // the listing holds, the statuses read ahead are too old by now.
+    usleep(20'000);
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(truncate((driveC() + "/TOP/B/F" + std::to_string(i)).c_str(), 1000), 0);
+    ASSERT_EQ(DosChDir("B", CHDIR_NOT_INTO_LINK), NO_ERROR);
+    size_t takenBefore = hostfs::plannedFoldersTaken();
+    int files = 0;
+    for (const Delivered& record : walkSearch()) {
+        if (record.attributes & FILE_DIRECTORY) continue;
+        ++files;
+        EXPECT_EQ(record.size, 1000u) << record.name;
+    }
+    EXPECT_EQ(files, 40);
+    EXPECT_EQ(hostfs::plannedFoldersTaken() - takenBefore, 1u) << "the listing read ahead was not used";
+    ASSERT_EQ(DosChDir("..", 0), NO_ERROR);
+    EXPECT_EQ(DosFindClose(handle), NO_ERROR);
+}
+
+TEST_F(PlannedFolderTest, AWorkerHeldAtAnyOfItsStepsLeavesTheWalkOfTheTreeToGoOnAndDeliverTheSame) {
+    makeTree();
+    ASSERT_EQ(DosChDir("TOP", 0), NO_ERROR);
+    std::vector<Delivered> alone = walkAlone();
+    hostfs::setReadAheadHook(stopAtGate);
+    using Step = hostfs::ReadAheadStep;
+    for (Step step : {Step::Picked, Step::Listed, Step::Claimed, Step::Read, Step::Stored}) {
+        SCOPED_TRACE(int(step));
+        {
+            std::lock_guard<std::mutex> lock(gate.mutex);
+            gate.holdAt = step;
+            gate.armed = true;
+            gate.released = false;
+        }
+        HDIR handle = HDIR_CREATE;
+        FILEFINDBUF found{};
+        USHORT count = 1;
+        ASSERT_EQ(DosFindFirst("*.*", &handle, 0x37, &found, sizeof found, &count, FIND_WALK), NO_ERROR);
+        {
+            std::unique_lock<std::mutex> lock(gate.mutex);
+            gate.changed.wait(lock, [] { return gate.holding; });
+        }
+        // The walk of the whole tree goes to its end with one worker standing still.
+        std::vector<Delivered> records{recordOf(found)};
+        while (DosFindNext(handle, &found, sizeof found, &count) == NO_ERROR) {
+            records.push_back(recordOf(found));
+            if ((found.attrFile & FILE_DIRECTORY) == 0 || found.achName[0] == '.') continue;
+            ASSERT_EQ(DosChDir(found.achName, CHDIR_NOT_INTO_LINK), NO_ERROR);
+            for (const Delivered& below : walkDown()) records.push_back(below);
+            ASSERT_EQ(DosChDir("..", 0), NO_ERROR);
+        }
+        EXPECT_EQ(records, alone);
+        {
+            std::lock_guard<std::mutex> lock(gate.mutex);
+            EXPECT_TRUE(gate.holding) << "the walk waited for the worker";
+            gate.released = true;
+        }
+        gate.changed.notify_all();
+        {
+            std::unique_lock<std::mutex> lock(gate.mutex);
+            gate.changed.wait(lock, [] { return !gate.holding; });
+        }
+        ASSERT_EQ(DosFindClose(handle), NO_ERROR);
+    }
 }
 
 }  // namespace
