@@ -430,7 +430,11 @@ USHORT openMouse() { return input.mouseReportable ? NO_ERROR : ERROR_MOUSE_NO_DE
 
 // A sleep right after reads that found nothing (the main loop's and the
 // boxes' polling) lasts until input arrives: nothing can change before. Any
-// other sleep (the banner, the wait boxes) lasts its time.
+// other sleep (the banner, a box's first look for input) lasts its time.
+// With no input waiting, what the program drew before it is shown first: a
+// box would otherwise come up a sleep late, when the program next looks for
+// input. (With input waiting, the program goes on drawing after the sleep,
+// and the writer's frames show it.)
 void sleepFor(ULONG milliseconds) {
     InputLock lock(input.mutex);
     endIfTerminalGone(lock);
@@ -442,6 +446,7 @@ void sleepFor(ULONG milliseconds) {
         endIfTerminalGone(lock);
         return;
     }
+    if (!inputForProgram()) showDrawnBeforeWaiting(lock);
     lock.unlock();
     timespec rest{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
     while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
