@@ -107,13 +107,19 @@ struct Workers {
     size_t plannedClaimed = 0;  // of planned: how many have a record
     size_t taken = 0;           // planned records the walk has taken
     unsigned idle = 0;          // workers waiting for work
-    bool started = false;
     bool ending = false;
-    unsigned count = 0;
-    std::vector<std::thread> threads;  // joined by endReadAheadWorkers
 };
 // Never destroyed: a process may end with the workers running.
 Workers& workers = *new Workers();
+
+// The program's thread's own, which alone starts and ends the workers: no
+// lock is needed to ask whether they run, which a walk asks in every folder.
+struct WorkerThreads {
+    bool started = false;
+    unsigned count = 0;
+    std::vector<std::thread> threads;  // joined by endReadAheadWorkers
+};
+WorkerThreads& workerThreads = *new WorkerThreads();
 
 std::atomic<bool> allowed{true};
 std::atomic<ReadAheadHook> hook{nullptr};
@@ -331,15 +337,17 @@ void workerLoop() {
 }
 
 unsigned workerCount() {
-    std::lock_guard<std::mutex> lock(workers.mutex);
-    if (!workers.started) {
-        workers.started = true;
-        workers.taken = 0;
-        workers.count = std::min(MOST_WORKERS, sparedProcessors());
-        for (unsigned i = 0; i < workers.count; ++i)
-            workers.threads.push_back(startThread("korvanel-ahead", workerLoop));
+    if (!workerThreads.started) {
+        workerThreads.started = true;
+        {
+            std::lock_guard<std::mutex> lock(workers.mutex);
+            workers.taken = 0;
+        }
+        workerThreads.count = std::min(MOST_WORKERS, sparedProcessors());
+        for (unsigned i = 0; i < workerThreads.count; ++i)
+            workerThreads.threads.push_back(startThread("korvanel-ahead", workerLoop));
     }
-    return workers.count;
+    return workerThreads.count;
 }
 
 void queue(std::shared_ptr<FolderReadAhead> record) {
@@ -450,20 +458,19 @@ const AheadListing& plannedListing(const FolderReadAhead& record) { return recor
 const ReadAheadNames& recordNames(const FolderReadAhead& record) { return record.names; }
 
 void endReadAheadWorkers() {
-    std::vector<std::thread> ended;
+    if (!workerThreads.started) return;
     {
         std::lock_guard<std::mutex> lock(workers.mutex);
-        if (!workers.started) return;
         workers.ending = true;
         for (PlannedFolder& folder : workers.planned) dropPlanned(folder);
         workers.planned.clear();
-        ended.swap(workers.threads);
     }
     workers.work.notify_all();
-    for (std::thread& thread : ended) thread.join();
+    for (std::thread& thread : workerThreads.threads) thread.join();
+    workerThreads.threads.clear();
+    workerThreads.started = false;
     std::lock_guard<std::mutex> lock(workers.mutex);
     workers.waiting.clear();
-    workers.started = false;
     workers.ending = false;
 }
 

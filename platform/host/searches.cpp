@@ -580,9 +580,13 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
             search->dotEntries.push_back(dotEntry(parentFolderFd(path), "..", kindsOnly));
         }
     }
-    // A walk that deletes changes the folders as it goes: it reads nothing ahead.
+    // A walk that deletes changes the folders as it goes: it reads nothing
+    // ahead. A folder whose planned record a search took already is not in
+    // the plan any more.
     std::shared_ptr<FolderReadAhead> planned;
-    if (!search->deletes && (search->walk || walkInProgress())) planned = plannedRecordOf(path);
+    bool takenAlready = lastTaken.record && lastTaken.folder == identityOf(folderStatus);
+    if (!search->deletes && !takenAlready && (search->walk || walkInProgress()))
+        planned = plannedRecordOf(path);
     ListingAhead ahead;
     if (planned) {
         ahead.listing = &plannedListing(*planned);
