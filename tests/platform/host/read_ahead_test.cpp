@@ -197,6 +197,30 @@ struct WorkerGate {
 // Never destroyed: a worker may still be on its way out of it at the end.
 WorkerGate& gate = *new WorkerGate();
 
+void armGate(hostfs::ReadAheadStep step) {
+    std::lock_guard<std::mutex> lock(gate.mutex);
+    gate.holdAt = step;
+    gate.armed = true;
+    gate.released = false;
+}
+
+void waitUntilGateHolds() {
+    std::unique_lock<std::mutex> lock(gate.mutex);
+    gate.changed.wait(lock, [] { return gate.holding; });
+}
+
+// Lets the worker go on, which must still stand at the gate, and waits until it has.
+void releaseGate() {
+    {
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        EXPECT_TRUE(gate.holding) << "the walk waited for the worker";
+        gate.released = true;
+    }
+    gate.changed.notify_all();
+    std::unique_lock<std::mutex> lock(gate.mutex);
+    gate.changed.wait(lock, [] { return !gate.holding; });
+}
+
 void stopAtGate(hostfs::ReadAheadStep step, size_t) {
     std::unique_lock<std::mutex> lock(gate.mutex);
     if (!gate.armed || step != gate.holdAt) return;
@@ -219,34 +243,17 @@ TEST_F(ReadAheadTest, AWorkerHeldAtAnyOfItsStepsLeavesTheWalkToGoOnAndDeliverThe
     hostfs::setReadAheadHook(stopAtGate);
     for (Step step : {Step::Picked, Step::Claimed, Step::Read, Step::Stored}) {
         SCOPED_TRACE(int(step));
-        {
-            std::lock_guard<std::mutex> lock(gate.mutex);
-            gate.holdAt = step;
-            gate.armed = true;
-            gate.released = false;
-        }
+        armGate(step);
         HDIR handle = HDIR_CREATE;
         FILEFINDBUF found{};
         USHORT count = 1;
         ASSERT_EQ(DosFindFirst("*.*", &handle, 0x37, &found, sizeof found, &count, FIND_WALK), NO_ERROR);
-        {
-            std::unique_lock<std::mutex> lock(gate.mutex);
-            gate.changed.wait(lock, [] { return gate.holding; });
-        }
+        waitUntilGateHolds();
         // The walk goes to its end with the worker standing still.
         std::vector<Delivered> records{recordOf(found)};
         while (DosFindNext(handle, &found, sizeof found, &count) == NO_ERROR) records.push_back(recordOf(found));
         EXPECT_EQ(records, alone);
-        {
-            std::lock_guard<std::mutex> lock(gate.mutex);
-            EXPECT_TRUE(gate.holding) << "the walk waited for the worker";
-            gate.released = true;
-        }
-        gate.changed.notify_all();
-        {
-            std::unique_lock<std::mutex> lock(gate.mutex);
-            gate.changed.wait(lock, [] { return !gate.holding; });
-        }
+        releaseGate();
         ASSERT_EQ(DosFindClose(handle), NO_ERROR);
     }
     hostfs::setReadAheadHook(nullptr);
@@ -305,13 +312,27 @@ protected:
     // Every record of the whole tree below the current folder, depth first,
     // as a walk delivers them (each folder's entries in the order given).
     std::vector<Delivered> walkDown(ULONG flags = FIND_WALK) {
+        HDIR handle = HDIR_CREATE;
+        FILEFINDBUF found{};
+        USHORT count = 1;
+        if (DosFindFirst("*.*", &handle, 0x37, &found, sizeof found, &count, flags) != NO_ERROR) return {};
+        return walkOn(handle, found, flags);
+    }
+    // The same for a walk's search already open (found: what it delivered
+    // first), which is closed at its end unless leftOpen.
+    std::vector<Delivered> walkOn(HDIR handle, FILEFINDBUF found, ULONG flags = FIND_WALK,
+                                  bool leftOpen = false) {
         std::vector<Delivered> all;
-        for (const Delivered& record : walkSearch(flags)) {
-            all.push_back(record);
-            if ((record.attributes & FILE_DIRECTORY) == 0 || record.link || record.name[0] == '.') continue;
-            EXPECT_EQ(DosChDir(record.name.c_str(), CHDIR_NOT_INTO_LINK), NO_ERROR);
+        USHORT count = 1;
+        do {
+            all.push_back(recordOf(found));
+            if ((found.attrFile & FILE_DIRECTORY) == 0 || found.fLink || found.achName[0] == '.') continue;
+            EXPECT_EQ(DosChDir(found.achName, CHDIR_NOT_INTO_LINK), NO_ERROR);
             for (const Delivered& below : walkDown(flags)) all.push_back(below);
             EXPECT_EQ(DosChDir("..", 0), NO_ERROR);
+        } while (DosFindNext(handle, &found, sizeof found, &count) == NO_ERROR);
+        if (!leftOpen) {
+            EXPECT_EQ(DosFindClose(handle), NO_ERROR);
         }
         return all;
     }
@@ -342,16 +363,7 @@ TEST_F(PlannedFolderTest, AWalkTakesTheFoldersTheWorkersReadAndDeliversWhatItWou
         // A kinds-only walk has only the folder in A read.
         waitForWorkers(4, flags & FIND_KINDS_ONLY ? 1 : 3 * 40 + 1 + 1);
         size_t takenBefore = hostfs::plannedFoldersTaken();
-        std::vector<Delivered> records{recordOf(found)};
-        while (DosFindNext(handle, &found, sizeof found, &count) == NO_ERROR) {
-            records.push_back(recordOf(found));
-            if ((found.attrFile & FILE_DIRECTORY) == 0 || found.achName[0] == '.') continue;
-            ASSERT_EQ(DosChDir(found.achName, CHDIR_NOT_INTO_LINK), NO_ERROR);
-            for (const Delivered& below : walkDown(flags)) records.push_back(below);
-            ASSERT_EQ(DosChDir("..", 0), NO_ERROR);
-        }
-        EXPECT_EQ(DosFindClose(handle), NO_ERROR);
-        EXPECT_EQ(records, alone);
+        EXPECT_EQ(walkOn(handle, found, flags), alone);
         EXPECT_EQ(hostfs::plannedFoldersTaken() - takenBefore, 4u) << "the walk read a folder itself";
     }
 }
@@ -416,40 +428,17 @@ TEST_F(PlannedFolderTest, AWorkerHeldAtAnyOfItsStepsLeavesTheWalkOfTheTreeToGoOn
     using Step = hostfs::ReadAheadStep;
     for (Step step : {Step::Picked, Step::Listed, Step::Claimed, Step::Read, Step::Stored}) {
         SCOPED_TRACE(int(step));
-        {
-            std::lock_guard<std::mutex> lock(gate.mutex);
-            gate.holdAt = step;
-            gate.armed = true;
-            gate.released = false;
-        }
+        armGate(step);
         HDIR handle = HDIR_CREATE;
         FILEFINDBUF found{};
         USHORT count = 1;
         ASSERT_EQ(DosFindFirst("*.*", &handle, 0x37, &found, sizeof found, &count, FIND_WALK), NO_ERROR);
-        {
-            std::unique_lock<std::mutex> lock(gate.mutex);
-            gate.changed.wait(lock, [] { return gate.holding; });
-        }
-        // The walk of the whole tree goes to its end with one worker standing still.
-        std::vector<Delivered> records{recordOf(found)};
-        while (DosFindNext(handle, &found, sizeof found, &count) == NO_ERROR) {
-            records.push_back(recordOf(found));
-            if ((found.attrFile & FILE_DIRECTORY) == 0 || found.achName[0] == '.') continue;
-            ASSERT_EQ(DosChDir(found.achName, CHDIR_NOT_INTO_LINK), NO_ERROR);
-            for (const Delivered& below : walkDown()) records.push_back(below);
-            ASSERT_EQ(DosChDir("..", 0), NO_ERROR);
-        }
-        EXPECT_EQ(records, alone);
-        {
-            std::lock_guard<std::mutex> lock(gate.mutex);
-            EXPECT_TRUE(gate.holding) << "the walk waited for the worker";
-            gate.released = true;
-        }
-        gate.changed.notify_all();
-        {
-            std::unique_lock<std::mutex> lock(gate.mutex);
-            gate.changed.wait(lock, [] { return !gate.holding; });
-        }
+        waitUntilGateHolds();
+        // The walk of the whole tree goes to its end with one worker
+        // standing still; its last search, which ends the workers, is closed
+        // once the worker may go on.
+        EXPECT_EQ(walkOn(handle, found, FIND_WALK, true), alone);
+        releaseGate();
         ASSERT_EQ(DosFindClose(handle), NO_ERROR);
     }
 }
