@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <initializer_list>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -52,6 +53,13 @@ protected:
     static Delivered recordOf(const FILEFINDBUF& found) {
         return {found.achName, found.attrFile, found.cbFile, found.cbFileAlloc, found.fLink};
     }
+    // For each step: a walk's search of the current folder, opened with a
+    // worker to stop at that step, and walked on by rest(handle, first
+    // record) while the worker stands still, delivers alone. The search,
+    // whose close ends the workers, is closed once the worker may go on.
+    template <typename Rest>
+    void expectTheSameWithAWorkerHeld(std::initializer_list<hostfs::ReadAheadStep> steps,
+                                      const std::vector<Delivered>& alone, Rest rest);
     // A folder of many kinds of entries: files of many sizes, read-only
     // ones, links to a file, to a folder and to nothing, a folder, a pipe.
     void makeMixedFolder(const std::string& folder, int files) {
@@ -232,6 +240,25 @@ void stopAtGate(hostfs::ReadAheadStep step, size_t) {
     gate.changed.notify_all();
 }
 
+template <typename Rest>
+void ReadAheadTest::expectTheSameWithAWorkerHeld(std::initializer_list<hostfs::ReadAheadStep> steps,
+                                                 const std::vector<Delivered>& alone, Rest rest) {
+    hostfs::setReadAheadHook(stopAtGate);
+    for (hostfs::ReadAheadStep step : steps) {
+        SCOPED_TRACE(int(step));
+        armGate(step);
+        HDIR handle = HDIR_CREATE;
+        FILEFINDBUF found{};
+        USHORT count = 1;
+        ASSERT_EQ(DosFindFirst("*.*", &handle, 0x37, &found, sizeof found, &count, FIND_WALK), NO_ERROR);
+        waitUntilGateHolds();
+        EXPECT_EQ(rest(handle, found), alone);
+        releaseGate();
+        ASSERT_EQ(DosFindClose(handle), NO_ERROR);
+    }
+    hostfs::setReadAheadHook(nullptr);
+}
+
 TEST_F(ReadAheadTest, AWorkerHeldAtAnyOfItsStepsLeavesTheWalkToGoOnAndDeliverTheSame) {
     using Step = hostfs::ReadAheadStep;
     if (!hostfs::readAheadWorthwhile(300)) GTEST_SKIP() << "no processor to spare for a worker";
@@ -240,23 +267,14 @@ TEST_F(ReadAheadTest, AWorkerHeldAtAnyOfItsStepsLeavesTheWalkToGoOnAndDeliverThe
     hostfs::setReadAheadAllowed(false);
     std::vector<Delivered> alone = walkSearch();
     hostfs::setReadAheadAllowed(true);
-    hostfs::setReadAheadHook(stopAtGate);
-    for (Step step : {Step::Picked, Step::Claimed, Step::Read, Step::Stored}) {
-        SCOPED_TRACE(int(step));
-        armGate(step);
-        HDIR handle = HDIR_CREATE;
-        FILEFINDBUF found{};
-        USHORT count = 1;
-        ASSERT_EQ(DosFindFirst("*.*", &handle, 0x37, &found, sizeof found, &count, FIND_WALK), NO_ERROR);
-        waitUntilGateHolds();
-        // The walk goes to its end with the worker standing still.
-        std::vector<Delivered> records{recordOf(found)};
-        while (DosFindNext(handle, &found, sizeof found, &count) == NO_ERROR) records.push_back(recordOf(found));
-        EXPECT_EQ(records, alone);
-        releaseGate();
-        ASSERT_EQ(DosFindClose(handle), NO_ERROR);
-    }
-    hostfs::setReadAheadHook(nullptr);
+    expectTheSameWithAWorkerHeld({Step::Picked, Step::Claimed, Step::Read, Step::Stored}, alone,
+                                 [](HDIR handle, FILEFINDBUF found) {
+                                     std::vector<Delivered> records{recordOf(found)};
+                                     USHORT count = 1;
+                                     while (DosFindNext(handle, &found, sizeof found, &count) == NO_ERROR)
+                                         records.push_back(recordOf(found));
+                                     return records;
+                                 });
 }
 
 // What the workers have done so far, counted by the hook.
@@ -336,6 +354,22 @@ protected:
         }
         return all;
     }
+    // A walk's search of TOP, made by makeTree, once the workers have read
+    // all four folders below it and their statuses; HDIR_CREATE when it
+    // cannot be opened.
+    HDIR walkOfTopWithEverythingRead() {
+        makeTree();
+        EXPECT_EQ(DosChDir("TOP", 0), NO_ERROR);
+        HDIR handle = HDIR_CREATE;
+        FILEFINDBUF found{};
+        USHORT count = 1;
+        if (DosFindFirst("*.*", &handle, 0x37, &found, sizeof found, &count, FIND_WALK) != NO_ERROR)
+            return HDIR_CREATE;
+        waitForWorkers(4, EVERY_STATUS);
+        return handle;
+    }
+    // The statuses of A (40 files and DEEP), B, C and DEEP (INNER.TXT).
+    static constexpr size_t EVERY_STATUS = 3 * 40 + 1 + 1;
     // The walk of TOP's tree with nothing read ahead.
     std::vector<Delivered> walkAlone(ULONG flags = FIND_WALK) {
         hostfs::setReadAheadAllowed(false);
@@ -361,7 +395,7 @@ TEST_F(PlannedFolderTest, AWalkTakesTheFoldersTheWorkersReadAndDeliversWhatItWou
         USHORT count = 1;
         ASSERT_EQ(DosFindFirst("*.*", &handle, 0x37, &found, sizeof found, &count, flags), NO_ERROR);
         // A kinds-only walk has only the folder in A read.
-        waitForWorkers(4, flags & FIND_KINDS_ONLY ? 1 : 3 * 40 + 1 + 1);
+        waitForWorkers(4, flags & FIND_KINDS_ONLY ? 1 : EVERY_STATUS);
         size_t takenBefore = hostfs::plannedFoldersTaken();
         EXPECT_EQ(walkOn(handle, found, flags), alone);
         EXPECT_EQ(hostfs::plannedFoldersTaken() - takenBefore, 4u) << "the walk read a folder itself";
@@ -369,13 +403,8 @@ TEST_F(PlannedFolderTest, AWalkTakesTheFoldersTheWorkersReadAndDeliversWhatItWou
 }
 
 TEST_F(PlannedFolderTest, AFolderChangedAfterAWorkerReadItIsReadAgain) {
-    makeTree();
-    ASSERT_EQ(DosChDir("TOP", 0), NO_ERROR);
-    HDIR handle = HDIR_CREATE;
-    FILEFINDBUF found{};
-    USHORT count = 1;
-    ASSERT_EQ(DosFindFirst("*.*", &handle, 0x37, &found, sizeof found, &count, FIND_WALK), NO_ERROR);
-    waitForWorkers(3, 3 * 40);
+    HDIR handle = walkOfTopWithEverythingRead();
+    ASSERT_NE(handle, HDIR_CREATE);
     // Another program changes B and C after the workers read them: an entry
     // more in B, one less in C.
     makeFile("c/TOP/B/NEWCOMER", "new");
@@ -395,13 +424,8 @@ TEST_F(PlannedFolderTest, AFolderChangedAfterAWorkerReadItIsReadAgain) {
 }
 
 TEST_F(PlannedFolderTest, AStatusReadAheadOfAFolderIsTakenAgainWhenItIsOld) {
-    makeTree();
-    ASSERT_EQ(DosChDir("TOP", 0), NO_ERROR);
-    HDIR handle = HDIR_CREATE;
-    FILEFINDBUF found{};
-    USHORT count = 1;
-    ASSERT_EQ(DosFindFirst("*.*", &handle, 0x37, &found, sizeof found, &count, FIND_WALK), NO_ERROR);
-    waitForWorkers(3, 3 * 40);
+    HDIR handle = walkOfTopWithEverythingRead();
+    ASSERT_NE(handle, HDIR_CREATE);
     // The files' contents change, which leaves their folder's times alone:
     // the listing holds, the statuses read ahead are too old by now.
     usleep(20'000);
@@ -424,23 +448,11 @@ TEST_F(PlannedFolderTest, AWorkerHeldAtAnyOfItsStepsLeavesTheWalkOfTheTreeToGoOn
     makeTree();
     ASSERT_EQ(DosChDir("TOP", 0), NO_ERROR);
     std::vector<Delivered> alone = walkAlone();
-    hostfs::setReadAheadHook(stopAtGate);
     using Step = hostfs::ReadAheadStep;
-    for (Step step : {Step::Picked, Step::Listed, Step::Claimed, Step::Read, Step::Stored}) {
-        SCOPED_TRACE(int(step));
-        armGate(step);
-        HDIR handle = HDIR_CREATE;
-        FILEFINDBUF found{};
-        USHORT count = 1;
-        ASSERT_EQ(DosFindFirst("*.*", &handle, 0x37, &found, sizeof found, &count, FIND_WALK), NO_ERROR);
-        waitUntilGateHolds();
-        // The walk of the whole tree goes to its end with one worker
-        // standing still; its last search, which ends the workers, is closed
-        // once the worker may go on.
-        EXPECT_EQ(walkOn(handle, found, FIND_WALK, true), alone);
-        releaseGate();
-        ASSERT_EQ(DosFindClose(handle), NO_ERROR);
-    }
+    expectTheSameWithAWorkerHeld({Step::Picked, Step::Listed, Step::Claimed, Step::Read, Step::Stored}, alone,
+                                 [this](HDIR handle, FILEFINDBUF found) {
+                                     return walkOn(handle, found, FIND_WALK, true);
+                                 });
 }
 
 }  // namespace
