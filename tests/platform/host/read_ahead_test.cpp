@@ -17,6 +17,7 @@
 
 #include "platform/host/deferred_close.h"
 #include "platform/host/read_ahead.h"
+#include "tests/platform/host/hostfs_support.h"
 #include "tests/support/fixture.h"
 
 namespace {
@@ -400,6 +401,21 @@ TEST_F(PlannedFolderTest, AWalkTakesTheFoldersTheWorkersReadAndDeliversWhatItWou
         EXPECT_EQ(walkOn(handle, found, flags), alone);
         EXPECT_EQ(hostfs::plannedFoldersTaken() - takenBefore, 4u) << "the walk read a folder itself";
     }
+}
+
+TEST_F(PlannedFolderTest, AWalkLeavesNoDescriptorOpenBehindIt) {
+    makeTree();
+    ASSERT_EQ(DosChDir("TOP", 0), NO_ERROR);
+    unsigned before = openDescriptorCount();
+    // A walk to the end, and one that stops while the workers have folders
+    // planned, read and half read.
+    EXPECT_FALSE(walkDown().empty());
+    HDIR handle = HDIR_CREATE;
+    FILEFINDBUF found{};
+    USHORT count = 1;
+    ASSERT_EQ(DosFindFirst("*.*", &handle, 0x37, &found, sizeof found, &count, FIND_WALK), NO_ERROR);
+    ASSERT_EQ(DosFindClose(handle), NO_ERROR);
+    EXPECT_EQ(openDescriptorCount(), before);
 }
 
 TEST_F(PlannedFolderTest, AFolderChangedAfterAWorkerReadItIsReadAgain) {
