@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <initializer_list>
 #include <filesystem>
@@ -401,6 +402,51 @@ TEST_F(PlannedFolderTest, AWalkTakesTheFoldersTheWorkersReadAndDeliversWhatItWou
         EXPECT_EQ(walkOn(handle, found, flags), alone);
         EXPECT_EQ(hostfs::plannedFoldersTaken() - takenBefore, 4u) << "the walk read a folder itself";
     }
+}
+
+TEST_F(PlannedFolderTest, AFolderLargerThanAWorkerReadsBeforeTheWalkComesIsReadOnAsTheWalkGoes) {
+    // Of BIG's 1,500 entries, the first 512 statuses are read before the walk
+    // comes; the worker leaves it there, and goes on once the walk is in it
+    // and near.
+    for (int i = 0; i < 1500; ++i) makeFile("c/TOP/BIG/F" + std::to_string(i), std::string(size_t(i % 300), 'b'));
+    usleep(120'000);
+    ASSERT_EQ(DosChDir("TOP", 0), NO_ERROR);
+    std::vector<Delivered> alone = walkAlone();
+    ASSERT_EQ(alone.size(), 2u + 1u + 2u + 1500u);
+    resetStepCounts();
+    HDIR handle = HDIR_CREATE;
+    FILEFINDBUF found{};
+    USHORT count = 1;
+    ASSERT_EQ(DosFindFirst("*.*", &handle, 0x37, &found, sizeof found, &count, FIND_WALK), NO_ERROR);
+    waitForWorkers(1, 512);
+    size_t takenBefore = hostfs::plannedFoldersTaken();
+    std::vector<Delivered> records;
+    while (std::string(found.achName) != "BIG") {
+        records.push_back(recordOf(found));
+        ASSERT_EQ(DosFindNext(handle, &found, sizeof found, &count), NO_ERROR);
+    }
+    records.push_back(recordOf(found));
+    ASSERT_EQ(DosChDir("BIG", CHDIR_NOT_INTO_LINK), NO_ERROR);
+    HDIR big = HDIR_CREATE;
+    ASSERT_EQ(DosFindFirst("*.*", &big, 0x37, &found, sizeof found, &count, FIND_WALK), NO_ERROR);
+    EXPECT_EQ(hostfs::plannedFoldersTaken() - takenBefore, 1u);
+    // Once the walk is near where the worker stopped, the worker goes on
+    // ahead of it.
+    for (int i = 0; i < 480; ++i) {
+        records.push_back(recordOf(found));
+        ASSERT_EQ(DosFindNext(big, &found, sizeof found, &count), NO_ERROR);
+    }
+    {
+        std::unique_lock<std::mutex> lock(steps.mutex);
+        EXPECT_TRUE(steps.changed.wait_for(lock, std::chrono::seconds(20), [] { return steps.stored >= 512 + 8; }))
+            << "the worker did not go on with the folder";
+    }
+    std::vector<Delivered> rest = walkOn(big, found);
+    records.insert(records.end(), rest.begin(), rest.end());
+    ASSERT_EQ(DosChDir("..", 0), NO_ERROR);
+    while (DosFindNext(handle, &found, sizeof found, &count) == NO_ERROR) records.push_back(recordOf(found));
+    ASSERT_EQ(DosFindClose(handle), NO_ERROR);
+    EXPECT_EQ(records, alone);
 }
 
 TEST_F(PlannedFolderTest, AWalkLeavesNoDescriptorOpenBehindIt) {
