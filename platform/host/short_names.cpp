@@ -190,10 +190,11 @@ uint32_t addEntry(FolderTable& table, std::string_view hostName, std::string_vie
     uint32_t index = uint32_t(table.entries.size());
     FolderEntry entry;
     entry.hostAt = storeName(table, hostName);
-    entry.shortAt = shortName == hostName ? entry.hostAt : storeName(table, shortName);
+    // Stored right after the host name's NUL (see FolderTable::shortAt).
+    entry.shortApart = shortName != hostName;
+    if (entry.shortApart) storeName(table, shortName);
     entry.hostLength = uint16_t(hostName.size());
     entry.shortLength = uint8_t(shortName.size());
-    entry.seenInScan = uint32_t(table.scanCount);
     table.entries.push_back(entry);
     indexAdd(table.byName, hostHash, index);
     if (shortHash != hostHash) indexAdd(table.byName, shortHash, index);
@@ -243,6 +244,11 @@ unsigned presentWithFold(const FolderTable& table, std::string_view hostName,
         return ++count == 2;
     });
     return count;
+}
+
+// Clears what an earlier read marked as seen (one cut short leaves its marks).
+void forgetSeen(FolderTable& table) {
+    for (FolderEntry& entry : table.entries) entry.seen = false;
 }
 
 void markGone(FolderTable& table, uint32_t index) {
@@ -349,7 +355,6 @@ void addNewcomers(FolderTable& table, const NameList& names, std::vector<uint32_
             indices[i] = *gone;
             FolderEntry& entry = table.entries[*gone];
             entry.present = true;
-            entry.seenInScan = uint32_t(table.scanCount);
             ++table.presentCount;
             continue;
         }
@@ -564,7 +569,7 @@ USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePoint
 
     FolderTable& table = tableOf(folder, bySearch);
     tablePointer = &table;
-    uint64_t scan = ++table.scanCount;
+    ++table.scanCount;
     // The names the table does not know yet and their positions in the
     // listing.
     NameList& newcomers = folderTables.newcomers;
@@ -581,12 +586,13 @@ USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePoint
     // A table that holds no present entry (a folder read for the first time)
     // has nothing to look each name up in.
     bool anyPresent = table.presentCount > 0;
+    if (anyPresent) forgetSeen(table);
 
     auto list = [&](const char* name, unsigned char type) {
         std::optional<uint32_t> known;
         if (anyPresent) known = presentEntry(table, name);
         if (known) {
-            table.entries[*known].seenInScan = uint32_t(scan);
+            table.entries[*known].seen = true;
             read.push_back(ListedEntry{*known, type});
         } else {
             newcomers.add(name);
@@ -599,7 +605,7 @@ USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePoint
         return errorFromErrno(errno);
     if (anyPresent) {
         for (uint32_t i = 0; i < table.entries.size(); ++i) {
-            if (table.entries[i].present && table.entries[i].seenInScan != uint32_t(scan))
+            if (table.entries[i].present && !table.entries[i].seen)
                 markGone(table, i);
         }
     }

@@ -40,15 +40,18 @@ AliasParts aliasPartsOf(std::string_view hostName);
 // part, "~" and the number included, holds at most eight characters.
 std::string aliasWithNumber(const AliasParts& parts, unsigned number);
 
-// One entry of a folder table; its names are kept in the table's names.
+// One entry of a folder table; its names are kept in the table's names: the
+// host name, and the short name right after the host name's NUL when the two
+// differ. Eight bytes, as a large folder holds many of them.
 struct FolderEntry {
-    uint32_t hostAt = 0;   // where the host name begins
-    uint32_t shortAt = 0;  // where the short name begins (hostAt when they are the same)
+    uint32_t hostAt = 0;  // where the host name begins
     uint16_t hostLength = 0;
     uint8_t shortLength = 0;
-    bool present = true;
-    uint32_t seenInScan = 0;  // the low bits of the scan that last saw it
+    bool present : 1 = true;
+    bool shortApart : 1 = false;  // the short name is stored after the host name
+    bool seen : 1 = false;        // delivered by the read under way
 };
+static_assert(sizeof(FolderEntry) == 8);
 
 // Hashing and comparing names with the case of A to Z and of code page 437's
 // letter pairs ignored.
@@ -123,10 +126,13 @@ struct FolderTable {
         return std::string_view(names.data() + entry.hostAt, entry.hostLength);
     }
     const char* hostNameText(const FolderEntry& entry) const { return names.data() + entry.hostAt; }
-    std::string_view shortName(const FolderEntry& entry) const {
-        return std::string_view(names.data() + entry.shortAt, entry.shortLength);
+    static uint32_t shortAt(const FolderEntry& entry) {
+        return entry.shortApart ? entry.hostAt + entry.hostLength + 1 : entry.hostAt;
     }
-    const char* shortNameText(const FolderEntry& entry) const { return names.data() + entry.shortAt; }
+    std::string_view shortName(const FolderEntry& entry) const {
+        return std::string_view(names.data() + shortAt(entry), entry.shortLength);
+    }
+    const char* shortNameText(const FolderEntry& entry) const { return names.data() + shortAt(entry); }
     // Every entry, present or gone, by its short name and by its host name
     // with case ignored: an entry whose two names have the same folded hash
     // (a host name that is its own short name) stands there once. Every name
