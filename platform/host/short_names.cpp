@@ -184,6 +184,14 @@ uint32_t storeName(FolderTable& table, std::string_view text) {
     return uint32_t(at);
 }
 
+// The folded hash of a name of the table's byName (see NameIndex).
+auto tableHashes(const FolderTable& table) {
+    return [&table](uint32_t name) {
+        const FolderEntry& entry = table.entries[name / 2];
+        return foldedHash(name % 2 ? table.shortName(entry) : table.hostName(entry));
+    };
+}
+
 // hostHash and shortHash: foldedHash of the two names, when the caller has them.
 uint32_t addEntry(FolderTable& table, std::string_view hostName, std::string_view shortName,
                   uint32_t hostHash, uint32_t shortHash) {
@@ -195,34 +203,41 @@ uint32_t addEntry(FolderTable& table, std::string_view hostName, std::string_vie
     if (entry.shortApart) storeName(table, shortName);
     entry.hostLength = uint16_t(hostName.size());
     entry.shortLength = uint8_t(shortName.size());
+    entry.shortSlot = shortHash != hostHash;
     table.entries.push_back(entry);
-    indexAdd(table.byName, hostHash, index);
-    if (shortHash != hostHash) indexAdd(table.byName, shortHash, index);
+    indexAdd(table.byName, hostHash, 2 * index, tableHashes(table));
+    if (entry.shortSlot) indexAdd(table.byName, shortHash, 2 * index + 1, tableHashes(table));
     ++table.presentCount;
     return index;
 }
 
-// The first entry of the index under name's hash that matches.
+// The first entry of the table whose name under name's hash matches:
+// matches(entry, shortSlot) is asked of each entry's slots in the run, with
+// whether the slot is that of the entry's short name.
 template <typename Matches>
-std::optional<uint32_t> firstEntry(const NameIndex& index, std::string_view name, Matches matches) {
+std::optional<uint32_t> firstEntry(const FolderTable& table, std::string_view name, Matches matches) {
     std::optional<uint32_t> found;
-    indexVisit(index, foldedHash(name), [&](uint32_t entry) {
-        if (matches(entry)) found = entry;
+    indexVisit(table.byName, foldedHash(name), [&](uint32_t slotName) {
+        if (matches(slotName / 2, slotName % 2 == 1)) found = slotName / 2;
         return found.has_value();
     });
     return found;
 }
 
-// The entry with this short name (given out once, present or gone).
+// The entry with this short name (given out once, present or gone). An entry's
+// short name stands under its own slot, or under its host name's when it has none.
 std::optional<uint32_t> entryWithShortName(const FolderTable& table, std::string_view shortName) {
-    return firstEntry(table.byName, shortName,
-                      [&](uint32_t entry) { return table.shortName(table.entries[entry]) == shortName; });
+    return firstEntry(table, shortName, [&](uint32_t index, bool shortSlot) {
+        const FolderEntry& entry = table.entries[index];
+        return shortSlot == entry.shortSlot && table.shortName(entry) == shortName;
+    });
 }
 
 // The entry, present or gone, with exactly this host name.
 std::optional<uint32_t> entryWithHostName(const FolderTable& table, std::string_view hostName) {
-    return firstEntry(table.byName, hostName,
-                      [&](uint32_t entry) { return table.hostName(table.entries[entry]) == hostName; });
+    return firstEntry(table, hostName, [&](uint32_t index, bool shortSlot) {
+        return !shortSlot && table.hostName(table.entries[index]) == hostName;
+    });
 }
 
 // The present entry with exactly this host name.
@@ -237,7 +252,9 @@ std::optional<uint32_t> presentEntry(const FolderTable& table, std::string_view 
 unsigned presentWithFold(const FolderTable& table, std::string_view hostName,
                          uint32_t* first = nullptr) {
     unsigned count = 0;
-    indexVisit(table.byName, foldedHash(hostName), [&](uint32_t index) {
+    indexVisit(table.byName, foldedHash(hostName), [&](uint32_t name) {
+        if (name % 2) return false;  // a short name's own slot
+        uint32_t index = name / 2;
         const FolderEntry& entry = table.entries[index];
         if (!entry.present || !foldedEqual(table.hostName(entry), hostName)) return false;
         if (count == 0 && first) *first = index;
@@ -335,8 +352,9 @@ void addNewcomers(FolderTable& table, const NameList& names, std::vector<uint32_
     }
     table.names.reserve(table.names.size() + nameBytes);
     // The old-form newcomers by their names, each name once.
+    auto newcomerHash = [&](uint32_t name) { return hashes[name]; };
     indexClear(seen);
-    indexReserve(seen, oldFormCount);
+    indexReserve(seen, oldFormCount, newcomerHash);
     for (size_t i = 0; i < count; ++i) {
         if (kinds[i] == NOT_OLD_FORM) continue;
         bool twin = indexVisit(seen, hashes[i], [&](uint32_t other) {
@@ -344,9 +362,10 @@ void addNewcomers(FolderTable& table, const NameList& names, std::vector<uint32_
             kinds[other] = kinds[i] = SHARED_NAME;
             return true;
         });
-        if (!twin) indexAdd(seen, hashes[i], uint32_t(i));
+        if (!twin) indexAdd(seen, hashes[i], uint32_t(i), newcomerHash);
     }
-    indexReserve(table.byName, count);  // aliases add one more each as they come
+    // Aliases add one more each as they come.
+    indexReserve(table.byName, count, tableHashes(table));
     needAlias.clear();
     for (size_t i = 0; i < count; ++i) {
         std::optional<uint32_t> gone;
@@ -479,35 +498,9 @@ uint32_t foldedHash(std::string_view text) {
     return hash;
 }
 
-void indexReserve(NameIndex& index, size_t count) {
-    // At most half the slots in use keeps the probes short.
-    size_t wanted = (index.used + count) * 2;
-    if (index.slots.size() >= wanted) return;
-    size_t size = std::max<size_t>(16, index.slots.size());
-    while (size < wanted) size *= 2;
-    std::vector<uint64_t> old = std::move(index.slots);
-    index.slots.assign(size, 0);
-    size_t mask = size - 1;
-    for (uint64_t slot : old) {
-        if (slot == 0) continue;
-        size_t at = size_t(slot >> 32) & mask;
-        while (index.slots[at] != 0) at = (at + 1) & mask;
-        index.slots[at] = slot;
-    }
-}
-
 void indexClear(NameIndex& index) {
     std::fill(index.slots.begin(), index.slots.end(), 0);
     index.used = 0;
-}
-
-void indexAdd(NameIndex& index, uint32_t hash, uint32_t entry) {
-    indexReserve(index, 1);
-    size_t mask = index.slots.size() - 1;
-    size_t at = hash & mask;
-    while (index.slots[at] != 0) at = (at + 1) & mask;
-    index.slots[at] = uint64_t(hash) << 32 | (uint64_t(entry) + 1);
-    ++index.used;
 }
 
 bool foldedEqual(std::string_view a, std::string_view b) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -49,6 +50,7 @@ struct FolderEntry {
     uint8_t shortLength = 0;
     bool present : 1 = true;
     bool shortApart : 1 = false;  // the short name is stored after the host name
+    bool shortSlot : 1 = false;   // the short name has a slot of its own in byName
     bool seen : 1 = false;        // delivered by the read under way
 };
 static_assert(sizeof(FolderEntry) == 8);
@@ -58,31 +60,62 @@ static_assert(sizeof(FolderEntry) == 8);
 uint32_t foldedHash(std::string_view text);
 bool foldedEqual(std::string_view a, std::string_view b);
 
-// Entries by one of their names, with open addressing over entry numbers: a
-// folder's names cost no allocation each. The one hash table of the folder
-// tables: of a table's entries, and of a read's newcomers. Nothing is ever
-// taken out but all at once (an entry that goes keeps its names), so a
-// search runs to the first empty slot and meets every entry whose name has
-// the same hash.
+// Names by their folded hash, with open addressing over name numbers (an
+// entry's host name is 2 x entry, its short name, when it has a slot of its
+// own, 2 x entry + 1): a folder's names cost no allocation each and four
+// bytes a slot. The one hash table of the folder tables: of a table's
+// entries, and of a read's newcomers. A slot keeps no hash: a search visits
+// every name of the run its hash starts in, and the visitor tells by the
+// names themselves which it wants; growing the table asks the hash of each
+// name again. Nothing is ever taken out but all at once (an entry that goes
+// keeps its names), so a search runs to the first empty slot and meets every
+// name with the same hash. Name numbers are below 2^32 - 1 (a table holds
+// fewer than 2^31 entries).
 struct NameIndex {
-    std::vector<uint64_t> slots;  // hash << 32 | entry + 1; 0 is an empty slot
+    std::vector<uint32_t> slots;  // name number + 1; 0 is an empty slot
     size_t used = 0;
 };
-void indexAdd(NameIndex& index, uint32_t hash, uint32_t entry);
-// Takes every entry out, keeping the room.
+// Takes every name out, keeping the room.
 void indexClear(NameIndex& index);
-// Room for count more entries without growing on the way.
-void indexReserve(NameIndex& index, size_t count);
-// Calls visit(entry) for each entry added with this hash, in the order of the
-// probe, until visit returns true; returns whether it did.
+// Room for count more names without growing on the way; hashOf(name) gives
+// the hash of a name already in the index.
+template <typename HashOf>
+void indexReserve(NameIndex& index, size_t count, HashOf&& hashOf) {
+    // At most half the slots in use keeps the runs short.
+    size_t wanted = (index.used + count) * 2;
+    if (index.slots.size() >= wanted) return;
+    size_t size = std::max<size_t>(16, index.slots.size());
+    while (size < wanted) size *= 2;
+    std::vector<uint32_t> old = std::move(index.slots);
+    index.slots.assign(size, 0);
+    size_t mask = size - 1;
+    for (uint32_t slot : old) {
+        if (slot == 0) continue;
+        size_t at = hashOf(slot - 1) & mask;
+        while (index.slots[at] != 0) at = (at + 1) & mask;
+        index.slots[at] = slot;
+    }
+}
+template <typename HashOf>
+void indexAdd(NameIndex& index, uint32_t hash, uint32_t name, HashOf&& hashOf) {
+    indexReserve(index, 1, hashOf);
+    size_t mask = index.slots.size() - 1;
+    size_t at = hash & mask;
+    while (index.slots[at] != 0) at = (at + 1) & mask;
+    index.slots[at] = name + 1;
+    ++index.used;
+}
+// Calls visit(name) for each name in the run of slots where hash starts (every
+// name added with this hash among them), until visit returns true; returns
+// whether it did.
 template <typename Visit>
 bool indexVisit(const NameIndex& index, uint32_t hash, Visit&& visit) {
     if (index.slots.empty()) return false;
     size_t mask = index.slots.size() - 1;
     for (size_t at = hash & mask;; at = (at + 1) & mask) {
-        uint64_t slot = index.slots[at];
+        uint32_t slot = index.slots[at];
         if (slot == 0) return false;
-        if (uint32_t(slot >> 32) == hash && visit(uint32_t(slot) - 1)) return true;
+        if (visit(slot - 1)) return true;
     }
 }
 
@@ -135,7 +168,8 @@ struct FolderTable {
     const char* shortNameText(const FolderEntry& entry) const { return names.data() + shortAt(entry); }
     // Every entry, present or gone, by its short name and by its host name
     // with case ignored: an entry whose two names have the same folded hash
-    // (a host name that is its own short name) stands there once. Every name
+    // (a host name that is its own short name) stands there once, by its host
+    // name (see NameIndex for the numbers of the names). Every name
     // ever given is found there; an exact host name is found among the
     // entries of its key. An entry made again under the host name of a gone
     // one is that entry again and gets its old name back, so no two entries

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "platform/host/hostfs.h"
+#include "platform/host/short_names.h"
 #include "tests/platform/host/hostfs_support.h"
 #include "tests/support/fixture.h"
 
@@ -139,6 +140,30 @@ TEST_F(HostNames, InALargeFolderEveryNameReachesItsOwnFile) {
         }
     }
     EXPECT_EQ(sortedListing(), after);
+}
+
+// An alias whose hash starts where its host name's does stands in the same
+// run of the name index as the host name: looked up by either name, the entry
+// is found once, not taken for two entries.
+TEST_F(HostNames, AnEntryWhoseAliasHashesLikeItsHostNameIsFoundOnceByEither) {
+    const std::string alias = "LONGFI~1";
+    // The same low twelve bits: the same start in every index of up to 4,096 slots.
+    std::string host;
+    for (unsigned n = 0; host.empty() && n < 1'000'000; ++n) {
+        std::string candidate = "Long file name " + std::to_string(n);
+        if (((hostfs::foldedHash(candidate) ^ hostfs::foldedHash(alias)) & 0xfff) == 0) host = candidate;
+    }
+    ASSERT_FALSE(host.empty());
+    makeSized(host, 3);
+    EXPECT_EQ(sortedListing(), (std::vector<std::string>{alias}));
+    std::string otherCase = host;
+    for (char& c : otherCase) c = char(std::toupper(c));
+    for (const std::string& name : {alias, host, otherCase}) {
+        SCOPED_TRACE(name);
+        USHORT rc = 0;
+        EXPECT_EQ(sizeByInfo(name.c_str(), &rc), 3u);
+        EXPECT_EQ(rc, NO_ERROR);
+    }
 }
 
 TEST_F(HostNames, AnAliasNeverTakesAnotherEntrysOwnName) {
