@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -323,6 +324,22 @@ void emptyScratch(std::vector<T>& scratch) {
         scratch.clear();
 }
 
+// Empties a read's scratch once its listing of listed entries is made. After
+// a large folder the room its scratch took on the way, freed in pieces
+// between the table's own blocks, goes back to the system at once (the
+// allocator keeps such room resident for good otherwise).
+void emptyReadScratch(size_t listed) {
+    emptyScratch(folderTables.newcomers.text);
+    emptyScratch(folderTables.newcomers.at);
+    emptyScratch(folderTables.newcomerSlots);
+    emptyScratch(folderTables.indices);
+#ifdef __GLIBC__
+    if (listed > KEPT_ROOM) malloc_trim(0);
+#else
+    (void)listed;
+#endif
+}
+
 // Gives names to host entries the table has not seen before, their indices
 // into indices. Names that are their own short names come first, so that no
 // alias takes one of them; the aliases then go by host-name order.
@@ -604,10 +621,7 @@ USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePoint
     }
     addNewcomers(table, newcomers, indices);
     for (size_t i = 0; i < indices.size(); ++i) read[newcomerSlots[i]].index = indices[i];
-    emptyScratch(newcomers.text);
-    emptyScratch(newcomers.at);
-    emptyScratch(newcomerSlots);
-    emptyScratch(indices);
+    emptyReadScratch(read.size());
     table.synced = true;
     table.syncedModified = folder.st_mtim;
     table.syncedChanged = folder.st_ctim;

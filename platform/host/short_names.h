@@ -119,8 +119,9 @@ bool indexVisit(const NameIndex& index, uint32_t hash, Visit&& visit) {
     }
 }
 
-// One entry that a directory read delivered.
-struct ListedEntry {
+// One entry that a directory read delivered. Packed: five bytes, not eight,
+// as a listing holds one for each entry of the folder.
+struct [[gnu::packed]] ListedEntry {
     uint32_t index;         // in the folder table
     unsigned char type;     // DT_* from the directory read
 };
