@@ -325,18 +325,19 @@ void emptyScratch(std::vector<T>& scratch) {
 }
 
 // Empties a read's scratch once its listing of listed entries is made. After
-// a large folder the room its scratch took on the way, freed in pieces
-// between the table's own blocks, goes back to the system at once (the
-// allocator keeps such room resident for good otherwise).
+// a large folder the directory reads' buffer goes too (a walk's small
+// folders keep it), and the room the scratch took on the way, freed in
+// pieces between the table's own blocks, goes back to the system at once
+// (the allocator keeps such room resident for good otherwise).
 void emptyReadScratch(size_t listed) {
     emptyScratch(folderTables.newcomers.text);
     emptyScratch(folderTables.newcomers.at);
     emptyScratch(folderTables.newcomerSlots);
     emptyScratch(folderTables.indices);
+    if (listed <= KEPT_ROOM) return;
+    std::vector<char>().swap(folderTables.directoryBuffer);
 #ifdef __GLIBC__
-    if (listed > KEPT_ROOM) malloc_trim(0);
-#else
-    (void)listed;
+    malloc_trim(0);
 #endif
 }
 
