@@ -77,31 +77,35 @@ struct NameIndex {
 };
 // Takes every name out, keeping the room.
 void indexClear(NameIndex& index);
+// The slot where a run for hash starts in an index of slots slots: the hash
+// scaled to the size, which need not be a power of two.
+inline size_t indexStart(uint32_t hash, size_t slots) { return size_t((uint64_t(hash) * slots) >> 32); }
+inline size_t indexNext(size_t at, size_t slots) { return at + 1 == slots ? 0 : at + 1; }
 // Room for count more names without growing on the way; hashOf(name) gives
 // the hash of a name already in the index.
 template <typename HashOf>
 void indexReserve(NameIndex& index, size_t count, HashOf&& hashOf) {
-    // At most half the slots in use keeps the runs short.
-    size_t wanted = (index.used + count) * 2;
+    // At most two slots in three in use keeps the runs short; an index that
+    // grows at least doubles, so that names added one by one cost no new
+    // index each.
+    size_t wanted = (index.used + count) * 3 / 2 + 1;
     if (index.slots.size() >= wanted) return;
-    size_t size = std::max<size_t>(16, index.slots.size());
-    while (size < wanted) size *= 2;
+    size_t size = std::max<size_t>({16, wanted, index.used > 0 ? index.slots.size() * 2 : 0});
     std::vector<uint32_t> old = std::move(index.slots);
     index.slots.assign(size, 0);
-    size_t mask = size - 1;
     for (uint32_t slot : old) {
         if (slot == 0) continue;
-        size_t at = hashOf(slot - 1) & mask;
-        while (index.slots[at] != 0) at = (at + 1) & mask;
+        size_t at = indexStart(hashOf(slot - 1), size);
+        while (index.slots[at] != 0) at = indexNext(at, size);
         index.slots[at] = slot;
     }
 }
 template <typename HashOf>
 void indexAdd(NameIndex& index, uint32_t hash, uint32_t name, HashOf&& hashOf) {
     indexReserve(index, 1, hashOf);
-    size_t mask = index.slots.size() - 1;
-    size_t at = hash & mask;
-    while (index.slots[at] != 0) at = (at + 1) & mask;
+    size_t size = index.slots.size();
+    size_t at = indexStart(hash, size);
+    while (index.slots[at] != 0) at = indexNext(at, size);
     index.slots[at] = name + 1;
     ++index.used;
 }
@@ -110,9 +114,9 @@ void indexAdd(NameIndex& index, uint32_t hash, uint32_t name, HashOf&& hashOf) {
 // whether it did.
 template <typename Visit>
 bool indexVisit(const NameIndex& index, uint32_t hash, Visit&& visit) {
-    if (index.slots.empty()) return false;
-    size_t mask = index.slots.size() - 1;
-    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    size_t size = index.slots.size();
+    if (size == 0) return false;
+    for (size_t at = indexStart(hash, size);; at = indexNext(at, size)) {
         uint32_t slot = index.slots[at];
         if (slot == 0) return false;
         if (visit(slot - 1)) return true;

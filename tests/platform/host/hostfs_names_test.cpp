@@ -147,11 +147,21 @@ TEST_F(HostNames, InALargeFolderEveryNameReachesItsOwnFile) {
 // is found once, not taken for two entries.
 TEST_F(HostNames, AnEntryWhoseAliasHashesLikeItsHostNameIsFoundOnceByEither) {
     const std::string alias = "LONGFI~1";
-    // The same low twelve bits: the same start in every index of up to 4,096 slots.
+    // The same start in the index of one entry, and in any other of up to 4,096 slots.
+    auto sameStart = [&](const std::string& name) {
+        for (size_t slots = 16; slots <= 4096; ++slots) {
+            if (hostfs::indexStart(hostfs::foldedHash(name), slots) !=
+                hostfs::indexStart(hostfs::foldedHash(alias), slots))
+                return false;
+        }
+        return true;
+    };
     std::string host;
-    for (unsigned n = 0; host.empty() && n < 1'000'000; ++n) {
+    for (unsigned n = 0; host.empty() && n < 20'000'000; ++n) {
         std::string candidate = "Long file name " + std::to_string(n);
-        if (((hostfs::foldedHash(candidate) ^ hostfs::foldedHash(alias)) & 0xfff) == 0) host = candidate;
+        // The top twenty bits the same first: a quick test that most names fail.
+        if (((hostfs::foldedHash(candidate) ^ hostfs::foldedHash(alias)) >> 12) == 0 && sameStart(candidate))
+            host = candidate;
     }
     ASSERT_FALSE(host.empty());
     makeSized(host, 3);
