@@ -148,20 +148,20 @@ TEST_F(HostNames, InALargeFolderEveryNameReachesItsOwnFile) {
 TEST_F(HostNames, AnEntryWhoseAliasHashesLikeItsHostNameIsFoundOnceByEither) {
     const std::string alias = "LONGFI~1";
     // The same start in the index of one entry, and in any other of up to 4,096 slots.
-    auto sameStart = [&](const std::string& name) {
+    const uint32_t aliasHash = hostfs::foldedHash(alias);
+    auto sameStart = [&](uint32_t hash) {
         for (size_t slots = 16; slots <= 4096; ++slots) {
-            if (hostfs::indexStart(hostfs::foldedHash(name), slots) !=
-                hostfs::indexStart(hostfs::foldedHash(alias), slots))
-                return false;
+            if (hostfs::indexStart(hash, slots) != hostfs::indexStart(aliasHash, slots)) return false;
         }
         return true;
     };
     std::string host;
+    char candidate[32];
     for (unsigned n = 0; host.empty() && n < 20'000'000; ++n) {
-        std::string candidate = "Long file name " + std::to_string(n);
+        int length = std::snprintf(candidate, sizeof candidate, "Long file name %u", n);
+        uint32_t hash = hostfs::foldedHash(std::string_view(candidate, size_t(length)));
         // The top twenty bits the same first: a quick test that most names fail.
-        if (((hostfs::foldedHash(candidate) ^ hostfs::foldedHash(alias)) >> 12) == 0 && sameStart(candidate))
-            host = candidate;
+        if (((hash ^ aliasHash) >> 12) == 0 && sameStart(hash)) host = candidate;
     }
     ASSERT_FALSE(host.empty());
     makeSized(host, 3);
