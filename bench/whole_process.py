@@ -265,13 +265,13 @@ def first_screen(args):
         else:
             theirs.append(run_tool(args.tool))
     if tool_peaks:
-        print(f"{tool_name(args.tool)}: peak resident median {statistics.median(tool_peaks) / 1024:.1f} MB "
-              f"(spread {min(tool_peaks) / 1024:.1f} .. {max(tool_peaks) / 1024:.1f})")
-    print(f"korvanel: peak resident median {statistics.median(peaks) / 1024:.1f} MB "
-          f"(spread {min(peaks) / 1024:.1f} .. {max(peaks) / 1024:.1f})")
+        print(f"{tool_name(args.tool)}: peak resident median {statistics.median(tool_peaks) / 1024:.2f} MB "
+              f"(spread {min(tool_peaks) / 1024:.2f} .. {max(tool_peaks) / 1024:.2f})")
+    print(f"korvanel: peak resident median {statistics.median(peaks) / 1024:.2f} MB "
+          f"(spread {min(peaks) / 1024:.2f} .. {max(peaks) / 1024:.2f})")
     report("first screen", ours, theirs, tool_name(args.tool),
            f"\nbanner gap median {statistics.median(gaps) * 1000:.1f} ms (2500 taken off); "
-           f"peak resident median {statistics.median(peaks) / 1024:.1f} MB; "
+           f"peak resident median {statistics.median(peaks) / 1024:.2f} MB; "
            f"processor time median: user {statistics.median(users) * 1000:.0f} ms, "
            f"system {statistics.median(systems) * 1000:.0f} ms")
 
@@ -362,12 +362,12 @@ def memory(args):
     program = Program(args.program, args.folder, config)
     program.first_screen()
     peak, current = memory_of(program.pid)
-    print(f"after the first screen: peak resident {peak / 1024:.1f} MB, resident {current / 1024:.1f} MB")
+    print(f"after the first screen: peak resident {peak / 1024:.2f} MB, resident {current / 1024:.2f} MB")
     if args.key:
         pressed = program.press(KEYS[args.key])
         program.wait_done(pressed)
         peak, current = memory_of(program.pid)
-        print(f"after {args.key}:            peak resident {peak / 1024:.1f} MB, resident {current / 1024:.1f} MB")
+        print(f"after {args.key}:            peak resident {peak / 1024:.2f} MB, resident {current / 1024:.2f} MB")
     program.end()
 
 

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -194,44 +195,60 @@ uint32_t storeName(FolderTable& table, std::string_view text) {
     return uint32_t(at);
 }
 
+// The folded hash of a name of the table's byName (see NameIndex).
+auto tableHashes(const FolderTable& table) {
+    return [&table](uint32_t name) {
+        const FolderEntry& entry = table.entries[name / 2];
+        return foldedHash(name % 2 ? table.shortName(entry) : table.hostName(entry));
+    };
+}
+
 // hostHash and shortHash: foldedHash of the two names, when the caller has them.
 uint32_t addEntry(FolderTable& table, std::string_view hostName, std::string_view shortName,
                   uint32_t hostHash, uint32_t shortHash) {
     uint32_t index = uint32_t(table.entries.size());
     FolderEntry entry;
     entry.hostAt = storeName(table, hostName);
-    entry.shortAt = shortName == hostName ? entry.hostAt : storeName(table, shortName);
+    // Stored right after the host name's NUL (see FolderTable::shortAt).
+    entry.shortApart = shortName != hostName;
+    if (entry.shortApart) storeName(table, shortName);
     entry.hostLength = uint16_t(hostName.size());
     entry.shortLength = uint8_t(shortName.size());
-    entry.seenInScan = uint32_t(table.scanCount);
+    entry.shortSlot = shortHash != hostHash;
     table.entries.push_back(entry);
-    indexAdd(table.byName, hostHash, index);
-    if (shortHash != hostHash) indexAdd(table.byName, shortHash, index);
+    indexAdd(table.byName, hostHash, 2 * index, tableHashes(table));
+    if (entry.shortSlot) indexAdd(table.byName, shortHash, 2 * index + 1, tableHashes(table));
     ++table.presentCount;
     return index;
 }
 
-// The first entry of the index under name's hash that matches.
+// The first entry of the table whose name under name's hash matches:
+// matches(entry, shortSlot) is asked of each entry's slots in the run, with
+// whether the slot is that of the entry's short name.
 template <typename Matches>
-std::optional<uint32_t> firstEntry(const NameIndex& index, std::string_view name, Matches matches) {
+std::optional<uint32_t> firstEntry(const FolderTable& table, std::string_view name, Matches matches) {
     std::optional<uint32_t> found;
-    indexVisit(index, foldedHash(name), [&](uint32_t entry) {
-        if (matches(entry)) found = entry;
+    indexVisit(table.byName, foldedHash(name), [&](uint32_t slotName) {
+        if (matches(slotName / 2, slotName % 2 == 1)) found = slotName / 2;
         return found.has_value();
     });
     return found;
 }
 
-// The entry with this short name (given out once, present or gone).
+// The entry with this short name (given out once, present or gone). An entry's
+// short name stands under its own slot, or under its host name's when it has none.
 std::optional<uint32_t> entryWithShortName(const FolderTable& table, std::string_view shortName) {
-    return firstEntry(table.byName, shortName,
-                      [&](uint32_t entry) { return table.shortName(table.entries[entry]) == shortName; });
+    return firstEntry(table, shortName, [&](uint32_t index, bool shortSlot) {
+        const FolderEntry& entry = table.entries[index];
+        return shortSlot == entry.shortSlot && table.shortName(entry) == shortName;
+    });
 }
 
 // The entry, present or gone, with exactly this host name.
 std::optional<uint32_t> entryWithHostName(const FolderTable& table, std::string_view hostName) {
-    return firstEntry(table.byName, hostName,
-                      [&](uint32_t entry) { return table.hostName(table.entries[entry]) == hostName; });
+    return firstEntry(table, hostName, [&](uint32_t index, bool shortSlot) {
+        return !shortSlot && table.hostName(table.entries[index]) == hostName;
+    });
 }
 
 // The present entry with exactly this host name.
@@ -246,13 +263,20 @@ std::optional<uint32_t> presentEntry(const FolderTable& table, std::string_view 
 unsigned presentWithFold(const FolderTable& table, std::string_view hostName,
                          uint32_t* first = nullptr) {
     unsigned count = 0;
-    indexVisit(table.byName, foldedHash(hostName), [&](uint32_t index) {
+    indexVisit(table.byName, foldedHash(hostName), [&](uint32_t name) {
+        if (name % 2) return false;  // a short name's own slot
+        uint32_t index = name / 2;
         const FolderEntry& entry = table.entries[index];
         if (!entry.present || !foldedEqual(table.hostName(entry), hostName)) return false;
         if (count == 0 && first) *first = index;
         return ++count == 2;
     });
     return count;
+}
+
+// Clears what an earlier read marked as seen (one cut short leaves its marks).
+void forgetSeen(FolderTable& table) {
+    for (FolderEntry& entry : table.entries) entry.seen = false;
 }
 
 void markGone(FolderTable& table, uint32_t index) {
@@ -310,6 +334,23 @@ void emptyScratch(std::vector<T>& scratch) {
         scratch.clear();
 }
 
+// Empties a read's scratch once its listing of listed entries is made. After
+// a large folder the directory reads' buffer goes too (a walk's small
+// folders keep it), and the room the scratch took on the way, freed in
+// pieces between the table's own blocks, goes back to the system at once
+// (the allocator keeps such room resident for good otherwise).
+void emptyReadScratch(size_t listed) {
+    emptyScratch(folderTables.newcomers.text);
+    emptyScratch(folderTables.newcomers.at);
+    emptyScratch(folderTables.newcomerSlots);
+    emptyScratch(folderTables.indices);
+    if (listed <= KEPT_ROOM) return;
+    std::vector<char>().swap(folderTables.directoryBuffer);
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 // Gives names to host entries the table has not seen before, their indices
 // into indices. Names that are their own short names come first, so that no
 // alias takes one of them; the aliases then go by host-name order.
@@ -339,8 +380,9 @@ void addNewcomers(FolderTable& table, const NameList& names, std::vector<uint32_
     }
     table.names.reserve(table.names.size() + nameBytes);
     // The old-form newcomers by their names, each name once.
+    auto newcomerHash = [&](uint32_t name) { return hashes[name]; };
     indexClear(seen);
-    indexReserve(seen, oldFormCount);
+    indexReserve(seen, oldFormCount, newcomerHash);
     for (size_t i = 0; i < count; ++i) {
         if (kinds[i] == NOT_OLD_FORM) continue;
         bool twin = indexVisit(seen, hashes[i], [&](uint32_t other) {
@@ -348,9 +390,10 @@ void addNewcomers(FolderTable& table, const NameList& names, std::vector<uint32_
             kinds[other] = kinds[i] = SHARED_NAME;
             return true;
         });
-        if (!twin) indexAdd(seen, hashes[i], uint32_t(i));
+        if (!twin) indexAdd(seen, hashes[i], uint32_t(i), newcomerHash);
     }
-    indexReserve(table.byName, count);  // aliases add one more each as they come
+    // Aliases add one more each as they come.
+    indexReserve(table.byName, count, tableHashes(table));
     needAlias.clear();
     for (size_t i = 0; i < count; ++i) {
         std::optional<uint32_t> gone;
@@ -359,7 +402,6 @@ void addNewcomers(FolderTable& table, const NameList& names, std::vector<uint32_
             indices[i] = *gone;
             FolderEntry& entry = table.entries[*gone];
             entry.present = true;
-            entry.seenInScan = uint32_t(table.scanCount);
             ++table.presentCount;
             continue;
         }
@@ -484,35 +526,9 @@ uint32_t foldedHash(std::string_view text) {
     return hash;
 }
 
-void indexReserve(NameIndex& index, size_t count) {
-    // At most half the slots in use keeps the probes short.
-    size_t wanted = (index.used + count) * 2;
-    if (index.slots.size() >= wanted) return;
-    size_t size = std::max<size_t>(16, index.slots.size());
-    while (size < wanted) size *= 2;
-    std::vector<uint64_t> old = std::move(index.slots);
-    index.slots.assign(size, 0);
-    size_t mask = size - 1;
-    for (uint64_t slot : old) {
-        if (slot == 0) continue;
-        size_t at = size_t(slot >> 32) & mask;
-        while (index.slots[at] != 0) at = (at + 1) & mask;
-        index.slots[at] = slot;
-    }
-}
-
 void indexClear(NameIndex& index) {
     std::fill(index.slots.begin(), index.slots.end(), 0);
     index.used = 0;
-}
-
-void indexAdd(NameIndex& index, uint32_t hash, uint32_t entry) {
-    indexReserve(index, 1);
-    size_t mask = index.slots.size() - 1;
-    size_t at = hash & mask;
-    while (index.slots[at] != 0) at = (at + 1) & mask;
-    index.slots[at] = uint64_t(hash) << 32 | (uint64_t(entry) + 1);
-    ++index.used;
 }
 
 bool foldedEqual(std::string_view a, std::string_view b) {
@@ -575,7 +591,7 @@ USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePoint
 
     FolderTable& table = tableOf(folder, bySearch);
     tablePointer = &table;
-    uint64_t scan = ++table.scanCount;
+    ++table.scanCount;
     // The names the table does not know yet and their positions in the
     // listing.
     NameList& newcomers = folderTables.newcomers;
@@ -592,12 +608,13 @@ USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePoint
     // A table that holds no present entry (a folder read for the first time)
     // has nothing to look each name up in.
     bool anyPresent = table.presentCount > 0;
+    if (anyPresent) forgetSeen(table);
 
     auto list = [&](const char* name, unsigned char type) {
         std::optional<uint32_t> known;
         if (anyPresent) known = presentEntry(table, name);
         if (known) {
-            table.entries[*known].seenInScan = uint32_t(scan);
+            table.entries[*known].seen = true;
             read.push_back(ListedEntry{*known, type});
         } else {
             newcomers.add(name);
@@ -615,16 +632,13 @@ USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePoint
     }
     if (anyPresent) {
         for (uint32_t i = 0; i < table.entries.size(); ++i) {
-            if (table.entries[i].present && table.entries[i].seenInScan != uint32_t(scan))
+            if (table.entries[i].present && !table.entries[i].seen)
                 markGone(table, i);
         }
     }
     addNewcomers(table, newcomers, indices);
     for (size_t i = 0; i < indices.size(); ++i) read[newcomerSlots[i]].index = indices[i];
-    emptyScratch(newcomers.text);
-    emptyScratch(newcomers.at);
-    emptyScratch(newcomerSlots);
-    emptyScratch(indices);
+    emptyReadScratch(read.size());
     table.synced = true;
     table.syncedModified = folder.st_mtim;
     table.syncedChanged = folder.st_ctim;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -41,51 +42,91 @@ AliasParts aliasPartsOf(std::string_view hostName);
 // part, "~" and the number included, holds at most eight characters.
 std::string aliasWithNumber(const AliasParts& parts, unsigned number);
 
-// One entry of a folder table; its names are kept in the table's names.
+// One entry of a folder table; its names are kept in the table's names: the
+// host name, and the short name right after the host name's NUL when the two
+// differ. Eight bytes, as a large folder holds many of them.
 struct FolderEntry {
-    uint32_t hostAt = 0;   // where the host name begins
-    uint32_t shortAt = 0;  // where the short name begins (hostAt when they are the same)
+    uint32_t hostAt = 0;  // where the host name begins
     uint16_t hostLength = 0;
     uint8_t shortLength = 0;
-    bool present = true;
-    uint32_t seenInScan = 0;  // the low bits of the scan that last saw it
+    bool present : 1 = true;
+    bool shortApart : 1 = false;  // the short name is stored after the host name
+    bool shortSlot : 1 = false;   // the short name has a slot of its own in byName
+    bool seen : 1 = false;        // delivered by the read under way
 };
+static_assert(sizeof(FolderEntry) == 8);
 
 // Hashing and comparing names with the case of A to Z and of code page 437's
 // letter pairs ignored.
 uint32_t foldedHash(std::string_view text);
 bool foldedEqual(std::string_view a, std::string_view b);
 
-// Entries by one of their names, with open addressing over entry numbers: a
-// folder's names cost no allocation each. The one hash table of the folder
-// tables: of a table's entries, and of a read's newcomers. Nothing is ever
-// taken out but all at once (an entry that goes keeps its names), so a
-// search runs to the first empty slot and meets every entry whose name has
-// the same hash.
+// Names by their folded hash, with open addressing over name numbers (an
+// entry's host name is 2 x entry, its short name, when it has a slot of its
+// own, 2 x entry + 1): a folder's names cost no allocation each and four
+// bytes a slot. The one hash table of the folder tables: of a table's
+// entries, and of a read's newcomers. A slot keeps no hash: a search visits
+// every name of the run its hash starts in, and the visitor tells by the
+// names themselves which it wants; growing the table asks the hash of each
+// name again. Nothing is ever taken out but all at once (an entry that goes
+// keeps its names), so a search runs to the first empty slot and meets every
+// name with the same hash. Name numbers are below 2^32 - 1 (a table holds
+// fewer than 2^31 entries).
 struct NameIndex {
-    std::vector<uint64_t> slots;  // hash << 32 | entry + 1; 0 is an empty slot
+    std::vector<uint32_t> slots;  // name number + 1; 0 is an empty slot
     size_t used = 0;
 };
-void indexAdd(NameIndex& index, uint32_t hash, uint32_t entry);
-// Takes every entry out, keeping the room.
+// Takes every name out, keeping the room.
 void indexClear(NameIndex& index);
-// Room for count more entries without growing on the way.
-void indexReserve(NameIndex& index, size_t count);
-// Calls visit(entry) for each entry added with this hash, in the order of the
-// probe, until visit returns true; returns whether it did.
+// The slot where a run for hash starts in an index of slots slots: the hash
+// scaled to the size, which need not be a power of two.
+inline size_t indexStart(uint32_t hash, size_t slots) { return size_t((uint64_t(hash) * slots) >> 32); }
+inline size_t indexNext(size_t at, size_t slots) { return at + 1 == slots ? 0 : at + 1; }
+// Room for count more names without growing on the way; hashOf(name) gives
+// the hash of a name already in the index.
+template <typename HashOf>
+void indexReserve(NameIndex& index, size_t count, HashOf&& hashOf) {
+    // At most two slots in three in use keeps the runs short; an index that
+    // grows at least doubles, so that names added one by one cost no new
+    // index each.
+    size_t wanted = (index.used + count) * 3 / 2 + 1;
+    if (index.slots.size() >= wanted) return;
+    size_t size = std::max<size_t>({16, wanted, index.used > 0 ? index.slots.size() * 2 : 0});
+    std::vector<uint32_t> old = std::move(index.slots);
+    index.slots.assign(size, 0);
+    for (uint32_t slot : old) {
+        if (slot == 0) continue;
+        size_t at = indexStart(hashOf(slot - 1), size);
+        while (index.slots[at] != 0) at = indexNext(at, size);
+        index.slots[at] = slot;
+    }
+}
+template <typename HashOf>
+void indexAdd(NameIndex& index, uint32_t hash, uint32_t name, HashOf&& hashOf) {
+    indexReserve(index, 1, hashOf);
+    size_t size = index.slots.size();
+    size_t at = indexStart(hash, size);
+    while (index.slots[at] != 0) at = indexNext(at, size);
+    index.slots[at] = name + 1;
+    ++index.used;
+}
+// Calls visit(name) for each name in the run of slots where hash starts (every
+// name added with this hash among them), until visit returns true; returns
+// whether it did.
 template <typename Visit>
 bool indexVisit(const NameIndex& index, uint32_t hash, Visit&& visit) {
-    if (index.slots.empty()) return false;
-    size_t mask = index.slots.size() - 1;
-    for (size_t at = hash & mask;; at = (at + 1) & mask) {
-        uint64_t slot = index.slots[at];
+    size_t size = index.slots.size();
+    if (size == 0) return false;
+    for (size_t at = indexStart(hash, size);; at = indexNext(at, size)) {
+        uint32_t slot = index.slots[at];
         if (slot == 0) return false;
-        if (uint32_t(slot >> 32) == hash && visit(uint32_t(slot) - 1)) return true;
+        if (visit(slot - 1)) return true;
     }
 }
 
-// One entry that a directory read delivered.
-struct ListedEntry {
+// One entry that a directory read delivered. Packed: five bytes, not eight,
+// as a listing holds one for each entry of the folder.
+struct [[gnu::packed]] ListedEntry {
     uint32_t index;         // in the folder table
     unsigned char type;     // DT_* from the directory read
 };
@@ -124,13 +165,17 @@ struct FolderTable {
         return std::string_view(names.data() + entry.hostAt, entry.hostLength);
     }
     const char* hostNameText(const FolderEntry& entry) const { return names.data() + entry.hostAt; }
-    std::string_view shortName(const FolderEntry& entry) const {
-        return std::string_view(names.data() + entry.shortAt, entry.shortLength);
+    static uint32_t shortAt(const FolderEntry& entry) {
+        return entry.shortApart ? entry.hostAt + entry.hostLength + 1 : entry.hostAt;
     }
-    const char* shortNameText(const FolderEntry& entry) const { return names.data() + entry.shortAt; }
+    std::string_view shortName(const FolderEntry& entry) const {
+        return std::string_view(names.data() + shortAt(entry), entry.shortLength);
+    }
+    const char* shortNameText(const FolderEntry& entry) const { return names.data() + shortAt(entry); }
     // Every entry, present or gone, by its short name and by its host name
     // with case ignored: an entry whose two names have the same folded hash
-    // (a host name that is its own short name) stands there once. Every name
+    // (a host name that is its own short name) stands there once, by its host
+    // name (see NameIndex for the numbers of the names). Every name
     // ever given is found there; an exact host name is found among the
     // entries of its key. An entry made again under the host name of a gone
     // one is that entry again and gets its old name back, so no two entries

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "platform/host/hostfs.h"
+#include "platform/host/short_names.h"
 #include "tests/platform/host/hostfs_support.h"
 #include "tests/support/fixture.h"
 
@@ -139,6 +140,40 @@ TEST_F(HostNames, InALargeFolderEveryNameReachesItsOwnFile) {
         }
     }
     EXPECT_EQ(sortedListing(), after);
+}
+
+// An alias whose hash starts where its host name's does stands in the same
+// run of the name index as the host name: looked up by either name, the entry
+// is found once, not taken for two entries.
+TEST_F(HostNames, AnEntryWhoseAliasHashesLikeItsHostNameIsFoundOnceByEither) {
+    const std::string alias = "LONGFI~1";
+    // The same start in the index of one entry, and in any other of up to 4,096 slots.
+    const uint32_t aliasHash = hostfs::foldedHash(alias);
+    auto sameStart = [&](uint32_t hash) {
+        for (size_t slots = 16; slots <= 4096; ++slots) {
+            if (hostfs::indexStart(hash, slots) != hostfs::indexStart(aliasHash, slots)) return false;
+        }
+        return true;
+    };
+    std::string host;
+    char candidate[32];
+    for (unsigned n = 0; host.empty() && n < 20'000'000; ++n) {
+        int length = std::snprintf(candidate, sizeof candidate, "Long file name %u", n);
+        uint32_t hash = hostfs::foldedHash(std::string_view(candidate, size_t(length)));
+        // The top twenty bits the same first: a quick test that most names fail.
+        if (((hash ^ aliasHash) >> 12) == 0 && sameStart(hash)) host = candidate;
+    }
+    ASSERT_FALSE(host.empty());
+    makeSized(host, 3);
+    EXPECT_EQ(sortedListing(), (std::vector<std::string>{alias}));
+    std::string otherCase = host;
+    for (char& c : otherCase) c = char(std::toupper(c));
+    for (const std::string& name : {alias, host, otherCase}) {
+        SCOPED_TRACE(name);
+        USHORT rc = 0;
+        EXPECT_EQ(sizeByInfo(name.c_str(), &rc), 3u);
+        EXPECT_EQ(rc, NO_ERROR);
+    }
 }
 
 TEST_F(HostNames, AnAliasNeverTakesAnotherEntrysOwnName) {
