@@ -23,33 +23,63 @@ namespace hostfs {
 namespace {
 
 // The kernel's copies are asked for in requests that start at FIRST_REQUEST and
-// double up to LARGEST_REQUEST: a small file takes one call, one of 4 GiB 70,
+// double up to LARGEST_REQUEST: a small file takes one call, one of 4 GiB 260,
 // and a signal cuts a request short at once, so a large one costs the wait box
 // and the signal handler nothing. Reads and writes through the
 // program's own memory go a buffer of COPY_BUFFER at a time.
 constexpr size_t FIRST_REQUEST = size_t(1) << 20;
-constexpr size_t LARGEST_REQUEST = size_t(64) << 20;
+constexpr size_t LARGEST_REQUEST = size_t(16) << 20;
 constexpr size_t COPY_BUFFER = size_t(128) << 10;
 
 size_t nextRequest(size_t request) { return std::min(request * 2, LARGEST_REQUEST); }
 
-// The copy's data is sent on to the disk as it is written, WRITEBACK_STEP at
-// a time, rather than left to the kernel's flusher, which was seen to leave
-// the data of a file being written without a name unwritten until the
-// kernel's dirty limit throttled the copy to a crawl; and the data is on the
-// disk the sooner. Only started, never waited for.
-constexpr uint64_t WRITEBACK_STEP = uint64_t(64) << 20;
+// The copy's data goes to the disk as it is written, a step of WRITEBACK_STEP
+// at a time: each step is started on its way when it is whole, and once the
+// step after it is whole too it is waited for and let go of from memory. So
+// the copy of a big file holds two steps of it in memory, not the whole file:
+// it pushes no one's cached data out, it reuses the same memory step after
+// step (a virtual machine that hands free memory back to its host makes every
+// page taken afresh cost many times its copy), and its data is on the disk
+// the moment it is whole. A write the disk refuses meanwhile fails the copy
+// rather than being let go of. A file of less than two steps is left to the
+// kernel as any file is. The wait cannot be cut short, but it is for the
+// rest of one step only: a signal waits no longer than the disk
+// takes to write 16 MiB.
+constexpr off_t WRITEBACK_STEP = off_t(16) << 20;
 
 struct Writeback {
     int out;
-    uint64_t pending = 0;  // bytes written since the last start
-    void wrote(size_t bytes) {
-        pending += bytes;
-        if (pending < WRITEBACK_STEP) return;
-        pending = 0;
-        sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);  // a hint: its failure changes nothing
-    }
+    off_t started;   // the data before this is on its way to the disk
+    off_t released;  // the data before this is on the disk and let go of
 };
+
+Writeback writebackFrom(int out, off_t at) { return Writeback{out, at, at}; }
+
+// Whether a failure of sync_file_range means only that the file cannot be
+// written back so (a pipe, a file system without it), which changes nothing.
+bool writebackUnsupported(int error) {
+    return error == EINVAL || error == ESPIPE || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// The data of the copy up to end is written; a failure of the disk to take
+// what was written is returned.
+USHORT wroteUpTo(Writeback& writeback, off_t end) {
+    if (end - writeback.started < WRITEBACK_STEP) return NO_ERROR;
+    // A hint: where it fails, the wait below still writes the data.
+    sync_file_range(writeback.out, writeback.started, end - writeback.started, SYNC_FILE_RANGE_WRITE);
+    off_t from = writeback.released, to = writeback.started;
+    writeback.started = end;
+    if (to <= from) return NO_ERROR;
+    if (USHORT f = platformFault("copy.writeback")) return f;
+    constexpr unsigned WRITE_AND_WAIT =
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    int waited = sync_file_range(writeback.out, from, to - from, WRITE_AND_WAIT);
+    if (waited != 0 && !writebackUnsupported(errno)) return errorFromErrno(errno);
+    writeback.released = to;
+    // Only data known to be on the disk is let go of (a hint: it may stay).
+    if (waited == 0) posix_fadvise(writeback.out, from, to - from, POSIX_FADV_DONTNEED);
+    return NO_ERROR;
+}
 
 constexpr char ACCESS_LIST[] = "system.posix_acl_access";
 constexpr char DEFAULT_LIST[] = "system.posix_acl_default";
@@ -84,7 +114,7 @@ USHORT copyStream(int in, int out, uint64_t size) {
     bool kernelCopy = true;
     uint64_t copied = 0;
     size_t request = FIRST_REQUEST;
-    Writeback writeback{out};
+    Writeback writeback = writebackFrom(out, 0);
     std::vector<char> buffer;
     for (;;) {
         if (USHORT f = platformFault("copy.write")) return f;
@@ -109,7 +139,7 @@ USHORT copyStream(int in, int out, uint64_t size) {
         }
         if (done == 0) return NO_ERROR;
         copied += uint64_t(done);
-        writeback.wrote(size_t(done));
+        if (USHORT error = wroteUpTo(writeback, off_t(copied))) return error;
         request = nextRequest(request);
         // The size read at the start ends the copy without one more call; a
         // file that reports no size (as some special files do) is read to its end.
@@ -123,7 +153,7 @@ USHORT copyRange(int in, int out, off_t from, off_t to, bool& kernelCopy, off_t&
     off_t inAt = from, outAt = from;
     written = from;
     size_t request = FIRST_REQUEST;
-    Writeback writeback{out};
+    Writeback writeback = writebackFrom(out, from);
     std::vector<char> buffer;
     while (inAt < to) {
         if (USHORT f = platformFault("copy.write")) return f;
@@ -149,7 +179,7 @@ USHORT copyRange(int in, int out, off_t from, off_t to, bool& kernelCopy, off_t&
         }
         if (done == 0) break;  // the file was cut shorter meanwhile
         written = outAt;
-        writeback.wrote(size_t(done));
+        if (USHORT error = wroteUpTo(writeback, outAt)) return error;
         request = nextRequest(request);
     }
     return NO_ERROR;
