@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -84,12 +86,27 @@ USHORT wroteUpTo(Writeback& writeback, off_t end) {
 constexpr char ACCESS_LIST[] = "system.posix_acl_access";
 constexpr char DEFAULT_LIST[] = "system.posix_acl_default";
 
-// The room for reading and writing a file in chunks, where the kernel cannot
-// copy it: at most COPY_BUFFER, and no more than the size asks for. It belongs
-// to the one copy that uses it.
-void makeRoom(std::vector<char>& buffer, uint64_t size) {
+// The room for reading and writing a file in pieces, where the kernel cannot
+// copy it: at most COPY_BUFFER, and no more than the size asks for. It starts
+// on a page boundary, as the kernel's copies into and out of the program's
+// memory are slower from one that is not (a copy of 1 GiB into /dev/shm took
+// 2% longer from the heap's 16-byte boundary). It belongs to the one copy
+// that uses it.
+constexpr size_t ROOM_ALIGNMENT = 4096;
+
+struct CopyRoom {
+    struct Release {
+        void operator()(char* data) const { ::operator delete[](data, std::align_val_t(ROOM_ALIGNMENT)); }
+    };
+    std::unique_ptr<char[], Release> data;
+    size_t size = 0;
+};
+
+void makeRoom(CopyRoom& room, uint64_t size) {
     size_t wanted = size > 0 && size < COPY_BUFFER ? size_t(size) : COPY_BUFFER;
-    if (buffer.size() < wanted) buffer.resize(wanted);
+    if (room.size >= wanted) return;
+    room.data.reset(static_cast<char*>(::operator new[](wanted, std::align_val_t(ROOM_ALIGNMENT))));
+    room.size = wanted;
 }
 
 USHORT writeAll(int out, const char* data, size_t length, off_t* at) {
@@ -110,12 +127,11 @@ USHORT writeAll(int out, const char* data, size_t length, off_t* at) {
 // growing requests where the two files allow it, else by reads and writes
 // (between file systems, where they are quicker than sendfile's page-by-page
 // writes).
-USHORT copyStream(int in, int out, uint64_t size) {
-    bool kernelCopy = true;
+USHORT copyStream(int in, int out, uint64_t size, bool kernelCopy) {
     uint64_t copied = 0;
     size_t request = FIRST_REQUEST;
     Writeback writeback = writebackFrom(out, 0);
-    std::vector<char> buffer;
+    CopyRoom room;
     for (;;) {
         if (USHORT f = platformFault("copy.write")) return f;
         ssize_t done = -1;
@@ -127,10 +143,10 @@ USHORT copyStream(int in, int out, uint64_t size) {
                 continue;
             }
         } else {
-            makeRoom(buffer, size);
-            done = read(in, buffer.data(), buffer.size());
+            makeRoom(room, size);
+            done = read(in, room.data.get(), room.size);
             if (done > 0) {
-                if (USHORT error = writeAll(out, buffer.data(), size_t(done), nullptr)) return error;
+                if (USHORT error = writeAll(out, room.data.get(), size_t(done), nullptr)) return error;
             }
         }
         if (done < 0) {
@@ -154,7 +170,7 @@ USHORT copyRange(int in, int out, off_t from, off_t to, bool& kernelCopy, off_t&
     written = from;
     size_t request = FIRST_REQUEST;
     Writeback writeback = writebackFrom(out, from);
-    std::vector<char> buffer;
+    CopyRoom room;
     while (inAt < to) {
         if (USHORT f = platformFault("copy.write")) return f;
         size_t want = size_t(std::min<off_t>(to - inAt, off_t(request)));
@@ -166,10 +182,10 @@ USHORT copyRange(int in, int out, off_t from, off_t to, bool& kernelCopy, off_t&
                 continue;
             }
         } else {
-            makeRoom(buffer, uint64_t(to - from));
-            done = pread(in, buffer.data(), std::min(want, buffer.size()), inAt);
+            makeRoom(room, uint64_t(to - from));
+            done = pread(in, room.data.get(), std::min(want, room.size), inAt);
             if (done > 0) {
-                if (USHORT error = writeAll(out, buffer.data(), size_t(done), &outAt)) return error;
+                if (USHORT error = writeAll(out, room.data.get(), size_t(done), &outAt)) return error;
                 inAt += done;
             }
         }
@@ -199,8 +215,7 @@ USHORT endSparseCopy(int in, int out, off_t size, off_t written) {
 
 // The data extents of in, each to the same place of out, and the size last so
 // that a hole at the end stays one too.
-USHORT copySparse(int in, int out, const struct stat& source) {
-    bool kernelCopy = true;
+USHORT copySparse(int in, int out, const struct stat& source, bool kernelCopy) {
     off_t size = source.st_size;
     off_t written = 0;  // the end of the data written so far
     for (off_t at = 0; at < size;) {
@@ -210,7 +225,7 @@ USHORT copySparse(int in, int out, const struct stat& source) {
             // A file system that cannot tell holes: the whole file, as data.
             if (at == 0 && (errno == EINVAL || errno == EOPNOTSUPP)) {
                 if (lseek(in, 0, SEEK_SET) != 0) return errorFromErrno(errno);
-                return copyStream(in, out, uint64_t(size));
+                return copyStream(in, out, uint64_t(size), kernelCopy);
             }
             return errorFromErrno(errno);
         }
@@ -287,17 +302,21 @@ bool mayShareExtents(dev_t from, dev_t to) {
 }  // namespace
 
 USHORT copyFileData(int in, int out, const struct stat& source, dev_t targetDevice) {
+    // A fault put on "copy.kernel" refuses the kernel's sharing and copying,
+    // as a pair of file systems the kernel cannot copy between does, so that
+    // the reads and writes are taken on one file system too.
+    bool kernelCopy = platformFault("copy.kernel") == NO_ERROR;
     // Shared extents keep the holes too and cost no data at all.
-    if (source.st_size > 0 && mayShareExtents(source.st_dev, targetDevice)) {
+    if (kernelCopy && source.st_size > 0 && mayShareExtents(source.st_dev, targetDevice)) {
         if (ioctl(out, FICLONE, in) == 0) return NO_ERROR;
         if (errno == EOPNOTSUPP || errno == EXDEV || errno == ENOTTY || errno == ENOSYS)
             fileSystemAnswers().extentSharing.keep(source.st_dev, targetDevice, false);
     }
     // Fewer blocks than the size needs: there are holes to keep.
     if (source.st_size > 0 && uint64_t(source.st_blocks) * 512 < uint64_t(source.st_size)) {
-        return copySparse(in, out, source);
+        return copySparse(in, out, source, kernelCopy);
     }
-    return copyStream(in, out, uint64_t(source.st_size));
+    return copyStream(in, out, uint64_t(source.st_size), kernelCopy);
 }
 
 USHORT copyExtendedAttributes(const EntryRef& source, const EntryRef& target, bool& hadAccessList,

@@ -108,6 +108,37 @@ TEST_F(BigFileCopy, IsWholeWithItsHolesAndItsFirstPartIsNoLongerHeldInMemory) {
     }
 }
 
+// Between file systems the kernel cannot copy, and the data goes by reads and
+// writes through the program's memory, piece by piece.
+TEST_F(BigFileCopy, IsWholeWhenTheKernelCannotCopyIt) {
+    struct Case {
+        const char* what;
+        bool sparse;
+        bool replacing;
+    };
+    const Case cases[] = {
+        {"a new file", false, false},
+        {"a file over an old one", false, true},
+        {"a file with holes", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tb::install();
+        std::string data = makeSource("c/big.bin", c.sparse);
+        if (c.replacing) makeFile("d/big.bin", "old target");
+        tb::injectFault("copy.kernel", 1, ERROR_NOT_SAME_DEVICE);
+        ASSERT_EQ(DosCopy("big.bin", "D:\\BIG.BIN", DCPY_EXISTING, 0), NO_ERROR);
+        // A piece at a time (128 KiB), not the kernel's growing requests.
+        EXPECT_GE(tb::callCount("copy.write"), 56u * 8);
+        EXPECT_EQ(readFile("d/big.bin"), data);
+        if (c.sparse) {
+            EXPECT_LE(statusOf("d/big.bin").st_blocks * 512, 60 * MIB) << "the holes were filled";
+        }
+        EXPECT_EQ(hostNames("d"), (std::vector<std::string>{"big.bin"}));
+        std::remove((root() + "/d/big.bin").c_str());
+    }
+}
+
 TEST_F(BigFileCopy, AWriteTheDiskRefusesFailsTheCopyAndLeavesNoHalfFile) {
     struct Case {
         const char* what;
