@@ -41,12 +41,12 @@ size_t nextRequest(size_t request) { return std::min(request * 2, LARGEST_REQUES
 // the copy of a big file holds two steps of it in memory, not the whole file:
 // it pushes no one's cached data out, it reuses the same memory step after
 // step (a virtual machine that hands free memory back to its host makes every
-// page taken afresh cost many times its copy), and its data is on the disk
-// the moment it is whole. A write the disk refuses meanwhile fails the copy
-// rather than being let go of. A file of less than two steps is left to the
-// kernel as any file is. The wait cannot be cut short, but it is for the
-// rest of one step only: a signal waits no longer than the disk
-// takes to write 16 MiB.
+// page taken afresh cost many times its copy), and all but its last two steps
+// are on the disk when it is whole. A write the disk refuses meanwhile fails
+// the copy rather than being let go of. A file of less than two steps is left
+// to the kernel as any file is. The wait cannot be cut short, but it is for
+// the rest of one step only: a signal waits no longer than the disk takes to
+// write 16 MiB.
 constexpr off_t WRITEBACK_STEP = off_t(16) << 20;
 
 struct Writeback {
