@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -23,43 +25,88 @@ namespace hostfs {
 namespace {
 
 // The kernel's copies are asked for in requests that start at FIRST_REQUEST and
-// double up to LARGEST_REQUEST: a small file takes one call, one of 4 GiB 70,
+// double up to LARGEST_REQUEST: a small file takes one call, one of 4 GiB 260,
 // and a signal cuts a request short at once, so a large one costs the wait box
 // and the signal handler nothing. Reads and writes through the
 // program's own memory go a buffer of COPY_BUFFER at a time.
 constexpr size_t FIRST_REQUEST = size_t(1) << 20;
-constexpr size_t LARGEST_REQUEST = size_t(64) << 20;
+constexpr size_t LARGEST_REQUEST = size_t(16) << 20;
 constexpr size_t COPY_BUFFER = size_t(128) << 10;
 
 size_t nextRequest(size_t request) { return std::min(request * 2, LARGEST_REQUEST); }
 
-// The copy's data is sent on to the disk as it is written, WRITEBACK_STEP at
-// a time, rather than left to the kernel's flusher, which was seen to leave
-// the data of a file being written without a name unwritten until the
-// kernel's dirty limit throttled the copy to a crawl; and the data is on the
-// disk the sooner. Only started, never waited for.
-constexpr uint64_t WRITEBACK_STEP = uint64_t(64) << 20;
+// The copy's data goes to the disk as it is written, a step of WRITEBACK_STEP
+// at a time: each step is started on its way when it is whole, and once the
+// step after it is whole too it is waited for and let go of from memory. So
+// the copy of a big file holds two steps of it in memory, not the whole file:
+// it pushes no one's cached data out, it reuses the same memory step after
+// step (a virtual machine that hands free memory back to its host makes every
+// page taken afresh cost many times its copy), and all but its last two steps
+// are on the disk when it is whole. A write the disk refuses meanwhile fails
+// the copy rather than being let go of. A file of less than two steps is left
+// to the kernel as any file is. The wait cannot be cut short, but it is for
+// the rest of one step only: a signal waits no longer than the disk takes to
+// write 16 MiB.
+constexpr off_t WRITEBACK_STEP = off_t(16) << 20;
 
 struct Writeback {
     int out;
-    uint64_t pending = 0;  // bytes written since the last start
-    void wrote(size_t bytes) {
-        pending += bytes;
-        if (pending < WRITEBACK_STEP) return;
-        pending = 0;
-        sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);  // a hint: its failure changes nothing
-    }
+    off_t started;   // the data before this is on its way to the disk
+    off_t released;  // the data before this is on the disk and let go of
 };
+
+Writeback writebackFrom(int out, off_t at) { return Writeback{out, at, at}; }
+
+// Whether a failure of sync_file_range means only that the file cannot be
+// written back so (a pipe, a file system without it), which changes nothing.
+bool writebackUnsupported(int error) {
+    return error == EINVAL || error == ESPIPE || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// The data of the copy up to end is written; a failure of the disk to take
+// what was written is returned.
+USHORT wroteUpTo(Writeback& writeback, off_t end) {
+    if (end - writeback.started < WRITEBACK_STEP) return NO_ERROR;
+    // A hint: where it fails, the wait below still writes the data.
+    sync_file_range(writeback.out, writeback.started, end - writeback.started, SYNC_FILE_RANGE_WRITE);
+    off_t from = writeback.released, to = writeback.started;
+    writeback.started = end;
+    if (to <= from) return NO_ERROR;
+    if (USHORT f = platformFault("copy.writeback")) return f;
+    constexpr unsigned WRITE_AND_WAIT =
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    int waited = sync_file_range(writeback.out, from, to - from, WRITE_AND_WAIT);
+    if (waited != 0 && !writebackUnsupported(errno)) return errorFromErrno(errno);
+    writeback.released = to;
+    // Only data known to be on the disk is let go of (a hint: it may stay).
+    if (waited == 0) posix_fadvise(writeback.out, from, to - from, POSIX_FADV_DONTNEED);
+    return NO_ERROR;
+}
 
 constexpr char ACCESS_LIST[] = "system.posix_acl_access";
 constexpr char DEFAULT_LIST[] = "system.posix_acl_default";
 
-// The room for reading and writing a file in chunks, where the kernel cannot
-// copy it: at most COPY_BUFFER, and no more than the size asks for. It belongs
-// to the one copy that uses it.
-void makeRoom(std::vector<char>& buffer, uint64_t size) {
+// The room for reading and writing a file in pieces, where the kernel cannot
+// copy it: at most COPY_BUFFER, and no more than the size asks for. It starts
+// on a page boundary, as the kernel's copies into and out of the program's
+// memory are slower from one that is not (a copy of 1 GiB into /dev/shm took
+// 2% longer from the heap's 16-byte boundary). It belongs to the one copy
+// that uses it.
+constexpr size_t ROOM_ALIGNMENT = 4096;
+
+struct CopyRoom {
+    struct Release {
+        void operator()(char* data) const { ::operator delete[](data, std::align_val_t(ROOM_ALIGNMENT)); }
+    };
+    std::unique_ptr<char[], Release> data;
+    size_t size = 0;
+};
+
+void makeRoom(CopyRoom& room, uint64_t size) {
     size_t wanted = size > 0 && size < COPY_BUFFER ? size_t(size) : COPY_BUFFER;
-    if (buffer.size() < wanted) buffer.resize(wanted);
+    if (room.size >= wanted) return;
+    room.data.reset(static_cast<char*>(::operator new[](wanted, std::align_val_t(ROOM_ALIGNMENT))));
+    room.size = wanted;
 }
 
 USHORT writeAll(int out, const char* data, size_t length, off_t* at) {
@@ -80,12 +127,11 @@ USHORT writeAll(int out, const char* data, size_t length, off_t* at) {
 // growing requests where the two files allow it, else by reads and writes
 // (between file systems, where they are quicker than sendfile's page-by-page
 // writes).
-USHORT copyStream(int in, int out, uint64_t size) {
-    bool kernelCopy = true;
+USHORT copyStream(int in, int out, uint64_t size, bool kernelCopy) {
     uint64_t copied = 0;
     size_t request = FIRST_REQUEST;
-    Writeback writeback{out};
-    std::vector<char> buffer;
+    Writeback writeback = writebackFrom(out, 0);
+    CopyRoom room;
     for (;;) {
         if (USHORT f = platformFault("copy.write")) return f;
         ssize_t done = -1;
@@ -97,10 +143,10 @@ USHORT copyStream(int in, int out, uint64_t size) {
                 continue;
             }
         } else {
-            makeRoom(buffer, size);
-            done = read(in, buffer.data(), buffer.size());
+            makeRoom(room, size);
+            done = read(in, room.data.get(), room.size);
             if (done > 0) {
-                if (USHORT error = writeAll(out, buffer.data(), size_t(done), nullptr)) return error;
+                if (USHORT error = writeAll(out, room.data.get(), size_t(done), nullptr)) return error;
             }
         }
         if (done < 0) {
@@ -109,7 +155,7 @@ USHORT copyStream(int in, int out, uint64_t size) {
         }
         if (done == 0) return NO_ERROR;
         copied += uint64_t(done);
-        writeback.wrote(size_t(done));
+        if (USHORT error = wroteUpTo(writeback, off_t(copied))) return error;
         request = nextRequest(request);
         // The size read at the start ends the copy without one more call; a
         // file that reports no size (as some special files do) is read to its end.
@@ -123,8 +169,8 @@ USHORT copyRange(int in, int out, off_t from, off_t to, bool& kernelCopy, off_t&
     off_t inAt = from, outAt = from;
     written = from;
     size_t request = FIRST_REQUEST;
-    Writeback writeback{out};
-    std::vector<char> buffer;
+    Writeback writeback = writebackFrom(out, from);
+    CopyRoom room;
     while (inAt < to) {
         if (USHORT f = platformFault("copy.write")) return f;
         size_t want = size_t(std::min<off_t>(to - inAt, off_t(request)));
@@ -136,10 +182,10 @@ USHORT copyRange(int in, int out, off_t from, off_t to, bool& kernelCopy, off_t&
                 continue;
             }
         } else {
-            makeRoom(buffer, uint64_t(to - from));
-            done = pread(in, buffer.data(), std::min(want, buffer.size()), inAt);
+            makeRoom(room, uint64_t(to - from));
+            done = pread(in, room.data.get(), std::min(want, room.size), inAt);
             if (done > 0) {
-                if (USHORT error = writeAll(out, buffer.data(), size_t(done), &outAt)) return error;
+                if (USHORT error = writeAll(out, room.data.get(), size_t(done), &outAt)) return error;
                 inAt += done;
             }
         }
@@ -149,7 +195,7 @@ USHORT copyRange(int in, int out, off_t from, off_t to, bool& kernelCopy, off_t&
         }
         if (done == 0) break;  // the file was cut shorter meanwhile
         written = outAt;
-        writeback.wrote(size_t(done));
+        if (USHORT error = wroteUpTo(writeback, outAt)) return error;
         request = nextRequest(request);
     }
     return NO_ERROR;
@@ -169,8 +215,7 @@ USHORT endSparseCopy(int in, int out, off_t size, off_t written) {
 
 // The data extents of in, each to the same place of out, and the size last so
 // that a hole at the end stays one too.
-USHORT copySparse(int in, int out, const struct stat& source) {
-    bool kernelCopy = true;
+USHORT copySparse(int in, int out, const struct stat& source, bool kernelCopy) {
     off_t size = source.st_size;
     off_t written = 0;  // the end of the data written so far
     for (off_t at = 0; at < size;) {
@@ -180,7 +225,7 @@ USHORT copySparse(int in, int out, const struct stat& source) {
             // A file system that cannot tell holes: the whole file, as data.
             if (at == 0 && (errno == EINVAL || errno == EOPNOTSUPP)) {
                 if (lseek(in, 0, SEEK_SET) != 0) return errorFromErrno(errno);
-                return copyStream(in, out, uint64_t(size));
+                return copyStream(in, out, uint64_t(size), kernelCopy);
             }
             return errorFromErrno(errno);
         }
@@ -257,17 +302,21 @@ bool mayShareExtents(dev_t from, dev_t to) {
 }  // namespace
 
 USHORT copyFileData(int in, int out, const struct stat& source, dev_t targetDevice) {
+    // A fault put on "copy.kernel" refuses the kernel's sharing and copying,
+    // as a pair of file systems the kernel cannot copy between does, so that
+    // the reads and writes are taken on one file system too.
+    bool kernelCopy = platformFault("copy.kernel") == NO_ERROR;
     // Shared extents keep the holes too and cost no data at all.
-    if (source.st_size > 0 && mayShareExtents(source.st_dev, targetDevice)) {
+    if (kernelCopy && source.st_size > 0 && mayShareExtents(source.st_dev, targetDevice)) {
         if (ioctl(out, FICLONE, in) == 0) return NO_ERROR;
         if (errno == EOPNOTSUPP || errno == EXDEV || errno == ENOTTY || errno == ENOSYS)
             fileSystemAnswers().extentSharing.keep(source.st_dev, targetDevice, false);
     }
     // Fewer blocks than the size needs: there are holes to keep.
     if (source.st_size > 0 && uint64_t(source.st_blocks) * 512 < uint64_t(source.st_size)) {
-        return copySparse(in, out, source);
+        return copySparse(in, out, source, kernelCopy);
     }
-    return copyStream(in, out, uint64_t(source.st_size));
+    return copyStream(in, out, uint64_t(source.st_size), kernelCopy);
 }
 
 USHORT copyExtendedAttributes(const EntryRef& source, const EntryRef& target, bool& hadAccessList,
