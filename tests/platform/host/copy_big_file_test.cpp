@@ -108,20 +108,22 @@ TEST_F(BigFileCopy, IsWholeWithItsHolesAndItsFirstPartIsNoLongerHeldInMemory) {
     }
 }
 
+// A big file copied to a new name, over an old file, and with holes.
+struct TargetCase {
+    const char* what;
+    bool sparse;
+    bool replacing;
+};
+const TargetCase TARGET_CASES[] = {
+    {"a new file", false, false},
+    {"a file over an old one", false, true},
+    {"a file with holes", true, false},
+};
+
 // Between file systems the kernel cannot copy, and the data goes by reads and
 // writes through the program's memory, piece by piece.
 TEST_F(BigFileCopy, IsWholeWhenTheKernelCannotCopyIt) {
-    struct Case {
-        const char* what;
-        bool sparse;
-        bool replacing;
-    };
-    const Case cases[] = {
-        {"a new file", false, false},
-        {"a file over an old one", false, true},
-        {"a file with holes", true, false},
-    };
-    for (const Case& c : cases) {
+    for (const TargetCase& c : TARGET_CASES) {
         SCOPED_TRACE(c.what);
         tb::install();
         std::string data = makeSource("c/big.bin", c.sparse);
@@ -140,17 +142,7 @@ TEST_F(BigFileCopy, IsWholeWhenTheKernelCannotCopyIt) {
 }
 
 TEST_F(BigFileCopy, AWriteTheDiskRefusesFailsTheCopyAndLeavesNoHalfFile) {
-    struct Case {
-        const char* what;
-        bool replacing;
-        bool sparse;
-    };
-    const Case cases[] = {
-        {"a new file", false, false},
-        {"a file over an old one", true, false},
-        {"a file with holes", false, true},
-    };
-    for (const Case& c : cases) {
+    for (const TargetCase& c : TARGET_CASES) {
         SCOPED_TRACE(c.what);
         tb::install();
         makeSource("c/big.bin", c.sparse);
