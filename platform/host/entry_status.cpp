@@ -75,6 +75,12 @@ bool statusOf(int folder, const char* hostName, struct stat& own, struct stat& k
     return true;
 }
 
+timespec realtimeNow() {
+    timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t;
+}
+
 long long monotonicNow() {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -44,6 +45,8 @@ bool statusOf(int folder, const char* hostName, struct stat& own, struct stat& k
 
 // Nanoseconds of CLOCK_MONOTONIC.
 long long monotonicNow();
+// The time of day (CLOCK_REALTIME), as the file times are kept.
+timespec realtimeNow();
 
 // Whether two statuses are of the same entry.
 inline bool sameEntry(const struct stat& a, const struct stat& b) {

@@ -143,12 +143,6 @@ void wakeForPlanned() {
     wakeWorkers(PLANNED_LEAD - workers.plannedClaimed);
 }
 
-timespec realtimeNow() {
-    timespec t;
-    clock_gettime(CLOCK_REALTIME, &t);
-    return t;
-}
-
 // Claims the next positions for the worker, [first, end): before the walk
 // has come, from the start up to PLANNED_STATUSES (then the record is
 // parked); after, once the walk is near enough. False when none is left or

@@ -152,12 +152,6 @@ std::string allowedPrefix(std::string_view text, size_t count) {
 
 long long nanoseconds(const timespec& t) { return (long long)t.tv_sec * 1'000'000'000 + t.tv_nsec; }
 
-timespec now() {
-    timespec t;
-    clock_gettime(CLOCK_REALTIME, &t);
-    return t;
-}
-
 bool sameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -579,7 +573,7 @@ namespace {
 USHORT readFolder(int dirFd, const struct stat& folder, FolderTable*& tablePointer,
                   SharedListing* listing, bool bySearch, int givenReader,
                   const ListingAhead* ahead = nullptr) {
-    timespec startedAt = ahead ? ahead->listing->readAt : now();
+    timespec startedAt = ahead ? ahead->listing->readAt : realtimeNow();
     // A descriptor of its own, so that the read starts at the folder's
     // beginning: the caller's, at its start, or one opened here.
     Fd ownReader;
@@ -769,7 +763,7 @@ NameLookup lookupHostName(int dirFd, std::string_view hostName, FolderTable** sl
         if (known.error == NO_ERROR &&
             fstatat(dirFd, known.hostName.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0)
             return known;
-        bool readJustNow = table->synced && nanoseconds(now()) - nanoseconds(table->syncedAt) < HOST_NAME_TRUST_NS;
+        bool readJustNow = table->synced && nanoseconds(realtimeNow()) - nanoseconds(table->syncedAt) < HOST_NAME_TRUST_NS;
         if (known.error == ERROR_FILE_NOT_FOUND && readJustNow) return known;
         if (known.error != NO_ERROR && tableIsFresh(*table, folder)) return known;
     }
