@@ -385,6 +385,11 @@ TakenRecord lastTaken;
 
 void forgetTakenRecord() { lastTaken = TakenRecord{}; }
 
+// Whether a search took the planned record of this folder already.
+bool plannedRecordTaken(const struct stat& folder) {
+    return lastTaken.record && lastTaken.folder == identityOf(folder);
+}
+
 // The walk comes to the current directory of the path's drive (the path
 // names no folder of its own): the record a worker read of it ahead, or null.
 std::shared_ptr<FolderReadAhead> plannedRecordOf(const ResolvedPath& path) {
@@ -484,7 +489,7 @@ int openSearchFolder(Search& search, const ResolvedPath& path, int folder) {
 // walk took, or one made now; and the subfolders it will enter, unless the
 // worker that read the folder planned them already.
 void readAheadOfWalk(Search& search, int folder, const struct stat& folderStatus) {
-    bool planned = lastTaken.record && lastTaken.folder == identityOf(folderStatus);
+    bool planned = plannedRecordTaken(folderStatus);
     if (planned && lastTaken.listing == search.listing && lastTaken.generation == search.table->generation) {
         search.readAhead = lastTaken.record;
         search.readAheadGeneration = lastTaken.generation;
@@ -496,9 +501,10 @@ void readAheadOfWalk(Search& search, int folder, const struct stat& folderStatus
     // statuses they need read ahead.
     if (!search.readAhead && !search.kindsOnly && readAheadWorthwhile(search.listing->size())) {
         Fd own(openat(folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (own.valid() && helperMayKeep(own.get()))
+        if (own.valid() && helperMayKeep(own.get())) {
             search.readAhead = startReadAhead(std::move(own), namesToReadAhead(search));
-        search.readAheadGeneration = search.table->generation;
+            search.readAheadGeneration = search.table->generation;
+        }
     }
 }
 
@@ -584,8 +590,7 @@ USHORT DosFindFirst(const CHAR* pszFSpec, HDIR* phdir, USHORT usAttr, FILEFINDBU
     // ahead. A folder whose planned record a search took already is not in
     // the plan any more.
     std::shared_ptr<FolderReadAhead> planned;
-    bool takenAlready = lastTaken.record && lastTaken.folder == identityOf(folderStatus);
-    if (!search->deletes && !takenAlready && (search->walk || walkInProgress()))
+    if (!search->deletes && !plannedRecordTaken(folderStatus) && (search->walk || walkInProgress()))
         planned = plannedRecordOf(path);
     ListingAhead ahead;
     if (planned) {
