@@ -3,6 +3,10 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 #include <memory>
 #include <utility>
@@ -59,6 +63,23 @@ unsigned sparedProcessors() {
     CPU_ZERO(&set);
     int usable = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
     return usable > 1 ? unsigned(usable - 1) : 0;
+}
+
+void keepOnlyDescriptors(std::initializer_list<int> keep) {
+    // A kernel without close_range could not empty the copy: the probe names
+    // no descriptor and closes nothing.
+    if (close_range(~0U, ~0U, 0) != 0) return;
+    if (unshare(CLONE_FILES) != 0) return;
+    std::vector<unsigned> kept{0, 1, 2};
+    for (int fd : keep)
+        if (fd > 2) kept.push_back(unsigned(fd));
+    std::sort(kept.begin(), kept.end());
+    unsigned from = 0;
+    for (unsigned fd : kept) {
+        if (fd > from) close_range(from, fd - 1, 0);
+        from = std::max(from, fd + 1);
+    }
+    close_range(from, ~0U, 0);
 }
 
 void useSignalStackOnThisThread() {

@@ -4,6 +4,7 @@
 
 
 #include <functional>
+#include <initializer_list>
 #include <thread>
 
 // Starts body on a new thread the kernel shows as name (at most 15
@@ -22,3 +23,12 @@ unsigned sparedProcessors();
 // has one, so that a crash handler runs even on an exhausted stack. For the
 // program's own thread; startThread does it for the threads it starts.
 void useSignalStackOnThisThread();
+
+// Gives the calling thread a descriptor table of its own that holds only the
+// standard streams and the descriptors named in keep (-1 entries ignored).
+// While another thread shares the program's table, the kernel takes a
+// reference on every descriptor each system call names (a folder's handle
+// for each status a walk reads); a thread that needs only a few descriptors
+// of its own spares the program that. Nothing happens where the kernel
+// cannot do it; the thread then shares the table as before.
+void keepOnlyDescriptors(std::initializer_list<int> keep);

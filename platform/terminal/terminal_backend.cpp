@@ -213,6 +213,7 @@ void onCellsChanged() {
 }
 
 void writerLoop() {
+    keepOnlyDescriptors({terminalFd(), output.wake[0], output.wake[1], signalWakeFd(), input.control[0], input.control[1]});
     for (;;) {
         int timeout = -1;
         if (output.dirty) {
@@ -294,6 +295,7 @@ bool waitWhilePaused() {
 }
 
 void readerLoop() {
+    keepOnlyDescriptors({terminalFd(), output.wake[0], output.wake[1], signalWakeFd(), input.control[0], input.control[1]});
     char bytes[READ_CHUNK];
     while (waitWhilePaused()) {
         int timeout = -1;
