@@ -93,17 +93,18 @@ void packTime(time_t seconds, FDATE& date, FTIME& time) {
     // whole number of minutes (zones change their offsets on whole minutes).
     thread_local bool packedAny = false;
     thread_local bool packedClamped = false;
-    thread_local time_t packedMinute = 0;
+    thread_local time_t packedMinuteStart = 0;  // the first second of the minute packed last
     thread_local FDATE packedDate{};
     thread_local FTIME packedTime{};
-    time_t second = ((seconds % 60) + 60) % 60;
-    time_t minute = (seconds - second) / 60;
-    if (packedAny && minute == packedMinute) {
+    // Compared as unsigned: a time before the minute's start is far beyond it.
+    uint64_t sinceMinute = uint64_t(seconds) - uint64_t(packedMinuteStart);
+    if (packedAny && sinceMinute < 60) {
         date = packedDate;
         time = packedTime;
-        if (!packedClamped) time.twosecs = USHORT(second / 2);
+        if (!packedClamped) time.twosecs = USHORT(sinceMinute / 2);
         return;
     }
+    time_t second = ((seconds % 60) + 60) % 60;
     std::tm local{};
     localtime_r(&seconds, &local);
     int year = local.tm_year + 1900;
@@ -130,7 +131,7 @@ void packTime(time_t seconds, FDATE& date, FTIME& time) {
     time.hours = USHORT(local.tm_hour);
     packedAny = clamped || local.tm_gmtoff % 60 == 0;
     packedClamped = clamped;
-    packedMinute = minute;
+    packedMinuteStart = time_t(uint64_t(seconds) - uint64_t(second));
     packedDate = date;
     packedTime = time;
 }

@@ -266,16 +266,21 @@ bool isAscii(std::string_view text) {
     return true;
 }
 
+// The name's bytes as they are, cut to what the record holds.
+void copyName(FILEFINDBUF& record, std::string_view bytes) {
+    size_t length = std::min(bytes.size(), sizeof record.achName - 1);
+    std::memcpy(record.achName, bytes.data(), length);
+    record.achName[length] = 0;
+    record.cchName = UCHAR(length);
+}
+
 // The short name (UTF-8 inside) as the old calls give it, in CP437; most are
 // plain ASCII, the same in both.
 void fillName(FILEFINDBUF& record, std::string_view shortName) {
-    std::string converted;
-    std::string_view name = shortName;
-    if (!isAscii(shortName)) name = converted = nameToCp437(shortName);
-    size_t length = std::min(name.size(), sizeof record.achName - 1);
-    std::memcpy(record.achName, name.data(), length);
-    record.achName[length] = 0;
-    record.cchName = UCHAR(length);
+    if (isAscii(shortName))
+        copyName(record, shortName);
+    else
+        copyName(record, nameToCp437(shortName));
 }
 
 // known: the folder's status when the caller has just taken it.

@@ -35,6 +35,12 @@ constexpr long long HOST_NAME_TRUST_NS = 1'000'000'000;
 
 // Names one after the other, each ended by a NUL, and where each begins: a
 // folder's new names without an allocation each.
+// Appends text and a NUL (inserted, not first zeroed and then copied over).
+inline void appendWithNul(std::vector<char>& names, std::string_view text) {
+    names.insert(names.end(), text.begin(), text.end());
+    names.push_back('\0');
+}
+
 struct NameList {
     std::vector<char> text;
     std::vector<uint32_t> at;
@@ -44,11 +50,8 @@ struct NameList {
         return std::string_view(text.data() + at[i], end - at[i] - 1);
     }
     void add(std::string_view name) {
-        size_t begin = text.size();
-        at.push_back(uint32_t(begin));
-        text.resize(begin + name.size() + 1);
-        std::memcpy(text.data() + begin, name.data(), name.size());
-        text[begin + name.size()] = '\0';
+        at.push_back(uint32_t(text.size()));
+        appendWithNul(text, name);
     }
 };
 
@@ -101,16 +104,45 @@ constexpr NameCharacters makeNameCharacters() {
 }
 constexpr NameCharacters nameCharacters = makeNameCharacters();
 
-// Whether text is of the old form: up to eight allowed characters, then
-// optionally a full stop and one to three more. onceUpperCased: each
-// character counts in its capital. Bytes below 0x80 go by the tables; the
-// rest are the letters of code page 437 in UTF-8, or no name character.
-bool hasOldForm(std::string_view text, bool onceUpperCased) {
-    const bool(&ascii)[256] = onceUpperCased ? nameCharacters.allowedOnceUpperCased : nameCharacters.allowed;
+// The folded hash is FNV-1a over the upper-cased bytes: the capitals of code
+// page 437's letters in UTF-8, every other byte as it is.
+constexpr uint32_t FOLDED_HASH_START = 2166136261u;
+inline void addToFoldedHash(uint32_t& hash, uint8_t byte) {
+    hash ^= byte;
+    hash *= 16777619u;
+}
+
+// How far a name has gone as one of the old form: up to eight allowed
+// characters, then optionally a full stop and one to three more.
+struct OldFormProgress {
     unsigned nameLength = 0;
     unsigned extensionLength = 0;
     bool inExtension = false;
-    for (size_t at = 0; at < text.size();) {
+    bool broken = false;
+};
+
+// One more character of the name: a full stop, or one allowed or not.
+inline void takeOldFormCharacter(OldFormProgress& form, bool fullStop, bool allowed) {
+    if (fullStop) {
+        if (form.inExtension || form.nameLength == 0) form.broken = true;
+        form.inExtension = true;
+        return;
+    }
+    if (!allowed || (form.inExtension ? ++form.extensionLength > 3 : ++form.nameLength > 8))
+        form.broken = true;
+}
+
+inline bool oldFormComplete(const OldFormProgress& form) {
+    return !form.broken && form.nameLength > 0 && (!form.inExtension || form.extensionLength > 0);
+}
+
+// Whether text is of the old form. onceUpperCased: each character counts in
+// its capital. Bytes below 0x80 go by the tables; the rest are the letters
+// of code page 437 in UTF-8, or no name character.
+bool hasOldForm(std::string_view text, bool onceUpperCased) {
+    const bool(&ascii)[256] = onceUpperCased ? nameCharacters.allowedOnceUpperCased : nameCharacters.allowed;
+    OldFormProgress form;
+    for (size_t at = 0; at < text.size() && !form.broken;) {
         uint8_t byte = uint8_t(text[at]);
         bool allowed = ascii[byte];
         if (byte < 0x80) {
@@ -120,19 +152,32 @@ bool hasOldForm(std::string_view text, bool onceUpperCased) {
             allowed = c.valid && allowedInShortName(onceUpperCased ? capitalOf(c.codePoint) : c.codePoint);
             at += c.length;
         }
-        if (byte == '.') {
-            if (inExtension || nameLength == 0) return false;
-            inExtension = true;
-            continue;
-        }
-        if (!allowed) return false;
-        if (inExtension ? ++extensionLength > 3 : ++nameLength > 8) return false;
+        takeOldFormCharacter(form, byte == '.', allowed);
     }
-    return nameLength > 0 && (!inExtension || extensionLength > 0);
+    return oldFormComplete(form);
 }
 
 // Whether text upper-cased is of the old form.
 bool oldFormOnceUpperCased(std::string_view text) { return hasOldForm(text, true); }
+
+// A newcomer's folded hash and whether it is of the old form once
+// upper-cased. A name of plain ASCII (most are) is looked at once for both.
+void hashAndForm(std::string_view text, uint32_t& hash, bool& oldForm) {
+    uint32_t ascii = FOLDED_HASH_START;
+    OldFormProgress form;
+    for (char c : text) {
+        uint8_t byte = uint8_t(c);
+        if (byte >= 0x80) {
+            hash = foldedHash(text);
+            oldForm = oldFormOnceUpperCased(text);
+            return;
+        }
+        addToFoldedHash(ascii, uint8_t(upperCharacter(c)));
+        takeOldFormCharacter(form, byte == '.', nameCharacters.allowedOnceUpperCased[byte]);
+    }
+    hash = ascii;
+    oldForm = oldFormComplete(form);
+}
 
 // The first count characters of text that a short name may hold, in their capitals.
 std::string allowedPrefix(std::string_view text, size_t count) {
@@ -183,9 +228,7 @@ bool listingAheadHolds(const AheadListing& ahead, const struct stat& folder) {
 // Appends text and its NUL to the table's names; returns where it begins.
 uint32_t storeName(FolderTable& table, std::string_view text) {
     size_t at = table.names.size();
-    table.names.resize(at + text.size() + 1);
-    std::memcpy(table.names.data() + at, text.data(), text.size());
-    table.names[at + text.size()] = '\0';
+    appendWithNul(table.names, text);
     return uint32_t(at);
 }
 
@@ -366,10 +409,11 @@ void addNewcomers(FolderTable& table, const NameList& names, std::vector<uint32_
     size_t nameBytes = 0;
     size_t oldFormCount = 0;
     for (size_t i = 0; i < count; ++i) {
-        hashes[i] = foldedHash(names[i]);
+        bool oldForm = false;
+        hashAndForm(names[i], hashes[i], oldForm);
         // The host name and, at most, a short name of 12 characters, with their NULs.
         nameBytes += names[i].size() + 14;
-        kinds[i] = oldFormOnceUpperCased(names[i]) ? OWN_NAME_CANDIDATE : NOT_OLD_FORM;
+        kinds[i] = oldForm ? OWN_NAME_CANDIDATE : NOT_OLD_FORM;
         if (kinds[i] != NOT_OLD_FORM) ++oldFormCount;
     }
     table.names.reserve(table.names.size() + nameBytes);
@@ -380,7 +424,8 @@ void addNewcomers(FolderTable& table, const NameList& names, std::vector<uint32_
     for (size_t i = 0; i < count; ++i) {
         if (kinds[i] == NOT_OLD_FORM) continue;
         bool twin = indexVisit(seen, hashes[i], [&](uint32_t other) {
-            if (!foldedEqual(names[other], names[i])) return false;
+            // The run holds names of other hashes too; theirs are at hand.
+            if (hashes[other] != hashes[i] || !foldedEqual(names[other], names[i])) return false;
             kinds[other] = kinds[i] = SHARED_NAME;
             return true;
         });
@@ -498,23 +543,17 @@ NameLookup findInTable(const FolderTable& table, const std::string& folded) {
 }  // namespace
 
 uint32_t foldedHash(std::string_view text) {
-    // FNV-1a over the upper-cased bytes: the capitals of code page 437's
-    // letters in UTF-8, every other byte as it is.
-    uint32_t hash = 2166136261u;
-    auto add = [&](uint8_t byte) {
-        hash ^= byte;
-        hash *= 16777619u;
-    };
+    uint32_t hash = FOLDED_HASH_START;
     for (size_t at = 0; at < text.size();) {
         if (uint8_t(text[at]) < 0x80) {
-            add(uint8_t(upperCharacter(text[at++])));
+            addToFoldedHash(hash, uint8_t(upperCharacter(text[at++])));
             continue;
         }
         NameCharacter c = nameCharacterAt(text, at);
         char bytes[4];
         size_t length = c.valid ? encodeUtf8(capitalOf(c.codePoint), bytes) : 0;
         if (!c.valid) bytes[length++] = text[at];
-        for (size_t i = 0; i < length; ++i) add(uint8_t(bytes[i]));
+        for (size_t i = 0; i < length; ++i) addToFoldedHash(hash, uint8_t(bytes[i]));
         at += c.length;
     }
     return hash;
