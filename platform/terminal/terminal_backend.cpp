@@ -212,8 +212,17 @@ void onCellsChanged() {
     if (!output.dirty.exchange(true)) writeWakeByte(output.wake[1]);
 }
 
+// The reader and the writer need only the terminal and the wake pipes. With
+// tables of their own, the program's thread is the only one on its table, and
+// its calls on descriptors (a walk's status of every entry through its
+// folder's) take no shared reference.
+void keepTerminalDescriptorsOnly() {
+    keepOnlyDescriptors({terminalFd(), output.wake[0], output.wake[1], signalWakeFd(), input.control[0],
+                         input.control[1]});
+}
+
 void writerLoop() {
-    keepOnlyDescriptors({terminalFd(), output.wake[0], output.wake[1], signalWakeFd(), input.control[0], input.control[1]});
+    keepTerminalDescriptorsOnly();
     for (;;) {
         int timeout = -1;
         if (output.dirty) {
@@ -295,7 +304,7 @@ bool waitWhilePaused() {
 }
 
 void readerLoop() {
-    keepOnlyDescriptors({terminalFd(), output.wake[0], output.wake[1], signalWakeFd(), input.control[0], input.control[1]});
+    keepTerminalDescriptorsOnly();
     char bytes[READ_CHUNK];
     while (waitWhilePaused()) {
         int timeout = -1;
