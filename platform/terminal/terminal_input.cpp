@@ -136,6 +136,7 @@ bool InputQueue::push(const InputToken& token) {
     if (!makeRoomFor(token.kind)) return false;
     tokens_.push_back(token);
     ++(key ? keys_ : mouseEvents_);
+    ++arrivals_;
     return true;
 }
 
@@ -168,6 +169,7 @@ bool InputQueue::read(InputKind kind, bool heldBack, unsigned& emptyReads,
     lastReadEmpty_ = heldBack || !take(kind, emptyReads > 0, token);
     if (lastReadEmpty_) {
         ++emptyReads;
+        arrivalsAtEmptyRead_ = arrivals_;
         return false;
     }
     emptyReads = 0;

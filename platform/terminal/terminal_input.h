@@ -121,6 +121,9 @@ public:
     bool empty() const { return tokens_.empty(); }
     // The last read found nothing (and no sleep came since).
     bool lastReadEmpty() const { return lastReadEmpty_; }
+    // Something came in after the last read that found nothing: input that
+    // read could not have taken, as it was not there yet.
+    bool arrivedSinceEmptyRead() const { return arrivals_ != arrivalsAtEmptyRead_; }
     // Mouse reads in a row that found nothing, with no key read or sleep between.
     unsigned emptyMouseReads() const { return emptyMouseReads_; }
 
@@ -141,5 +144,6 @@ private:
     bool beepOwed_ = false;  // keys were dropped and no beep has been given for them
     bool overflowBeeped_ = false;  // the beep for this time it ran over was given
     bool lastReadEmpty_ = false;
+    unsigned long arrivals_ = 0, arrivalsAtEmptyRead_ = 0;  // tokens taken in, ever; as at the last empty read
     unsigned emptyKeyReads_ = 0, emptyMouseReads_ = 0;
 };

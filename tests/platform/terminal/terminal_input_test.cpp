@@ -443,6 +443,27 @@ TEST(InputQueueTest, ReadsThatFindNothingAreCountedUntilASleepOrTheOtherDevice) 
     EXPECT_FALSE(queue.lastReadEmpty());
 }
 
+// A poll's sleep ends at once for input that came after its empty read, and
+// lasts for input the read left where it was (or the poll would never sleep).
+TEST(InputQueueTest, OnlyInputThatCameAfterAnEmptyReadIsNewToIt) {
+    InputQueue queue;
+    KBDKEYINFO key{};
+    EXPECT_FALSE(queue.takeKey(key));
+    EXPECT_FALSE(queue.arrivedSinceEmptyRead());
+    ASSERT_TRUE(queue.push(keyToken('a')));
+    EXPECT_TRUE(queue.arrivedSinceEmptyRead());
+
+    // The key read finds a mouse event first and leaves both.
+    InputQueue behind;
+    ASSERT_TRUE(behind.push(mouseToken(1)));
+    ASSERT_TRUE(behind.push(keyToken('b')));
+    EXPECT_FALSE(behind.takeKey(key));
+    EXPECT_TRUE(behind.lastReadEmpty());
+    EXPECT_FALSE(behind.arrivedSinceEmptyRead());
+    ASSERT_TRUE(behind.push(mouseToken(2)));
+    EXPECT_TRUE(behind.arrivedSinceEmptyRead());
+}
+
 constexpr size_t CAPACITY_READS = InputQueue::CAPACITY;
 
 TEST(InputQueueTest, TheQueueIsBoundedAndTakesOnlyKeysAndMouseEvents) {
