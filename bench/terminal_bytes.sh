@@ -8,10 +8,12 @@
 #     a second), and the processor time once the list's end is reached.
 # It prints the figures; it asserts nothing.
 #
-# Usage: bench/terminal_bytes.sh [path/to/korvanel]
+# Usage: bench/terminal_bytes.sh [path/to/korvanel or a build folder]
 set -euo pipefail
 
 binary="${1:-$(dirname "$0")/../build/korvanel}"
+# A build folder, as the other scripts take, names the program in it.
+[ -d "$binary" ] && binary="$binary/korvanel"
 binary="$(cd "$(dirname "$binary")" && pwd)/$(basename "$binary")"
 [ -x "$binary" ] || { echo "no program at $binary (build it first)" >&2; exit 1; }
 command -v tmux >/dev/null || { echo "tmux is needed" >&2; exit 1; }
