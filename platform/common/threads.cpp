@@ -6,10 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <vector>
-
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 

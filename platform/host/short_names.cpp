@@ -33,14 +33,14 @@ constexpr long long WHOLE_SECONDS_GRANULARITY_NS = 2'000'000'000;
 constexpr long long HOST_NAME_TRUST_NS = 1'000'000'000;
 
 
-// Names one after the other, each ended by a NUL, and where each begins: a
-// folder's new names without an allocation each.
 // Appends text and a NUL (inserted, not first zeroed and then copied over).
 inline void appendWithNul(std::vector<char>& names, std::string_view text) {
     names.insert(names.end(), text.begin(), text.end());
     names.push_back('\0');
 }
 
+// Names one after the other, each ended by a NUL, and where each begins: a
+// folder's new names without an allocation each.
 struct NameList {
     std::vector<char> text;
     std::vector<uint32_t> at;

@@ -440,25 +440,24 @@ void waitForInput() {
 USHORT openMouse() { return input.mouseReportable ? NO_ERROR : ERROR_MOUSE_NO_DEVICE; }
 
 // A sleep right after reads that found nothing (the main loop's and the
-// boxes' polling) lasts until input arrives: nothing can change before. Input
-// that came in between that read and the sleep ends it at once, as input that
-// comes during it does (a key held down would otherwise now and then wait a
-// whole sleep); input the read left (a mouse event before a box's key) does
-// not, or the poll would never sleep. Any other sleep (the banner, a box's first look for input)
-// lasts its time. With no input waiting, what the program drew before it is
-// shown first: a box would otherwise come up a sleep late, when the program
-// next looks for input. (With input waiting, the program goes on drawing
-// after the sleep, and the writer's frames show it.)
+// boxes' polling) lasts until input arrives: nothing can change before.
+// Input that came in between that read and the sleep ends it at once, as
+// input that comes during it does (a key held down would otherwise now and
+// then wait a whole sleep); input the read left (a mouse event before a box's
+// key) does not, or the poll would never sleep. Any other sleep (the banner,
+// a box's first look for input) lasts its time. With no input waiting, what
+// the program drew before it is shown first: a box would otherwise come up a
+// sleep late, when the program next looks for input. (With input waiting, the
+// program goes on drawing after the sleep, and the writer's frames show it.)
 void sleepFor(ULONG milliseconds) {
     InputLock lock(input.mutex);
     endIfTerminalGone(lock);
     bool polling = input.ready.lastReadEmpty();
     input.ready.endRunOfReads();
-    if (polling && (!inputForProgram() || input.ready.arrivedSinceEmptyRead())) {
-        if (!inputForProgram()) {
-            showDrawnBeforeWaiting(lock);
-            input.changed.wait(lock, [] { return inputForProgram() || input.gone; });
-        }
+    if (polling && inputForProgram() && input.ready.arrivedSinceEmptyRead()) return;
+    if (polling && !inputForProgram()) {
+        showDrawnBeforeWaiting(lock);
+        input.changed.wait(lock, [] { return inputForProgram() || input.gone; });
         endIfTerminalGone(lock);
         return;
     }
